@@ -1,0 +1,66 @@
+#pragma once
+
+#include "registry/Processor_Info.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Parameter listeners that copy a value into a field the audio thread reads, under the callback lock.
+template <typename Value> class Value_Listener : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    Value_Listener(Processor_Info& record_, Value& target_, bool notify_ = true)
+        : record(&record_), target(&target_), notify(notify_)
+    {
+    }
+
+    void parameterChanged(const juce::String&, float value) override
+    {
+        {
+            const juce::ScopedLock lock(record->callback_lock());
+            *target = convert(value);
+        }
+        if (notify)
+            record->editor_refresh = true;
+    }
+
+private:
+    static Value convert(float value)
+    {
+        if constexpr (std::is_same_v<Value, bool>)
+            return value != 0.0f;
+        else
+            return value;
+    }
+
+    Processor_Info* record;
+    Value* target;
+    bool notify;
+};
+
+using Float_Listener = Value_Listener<float>;
+using Bool_Listener = Value_Listener<bool>;
+
+// Switches a dynamics module's flag and clears its state on every change, on or off.
+template <typename M> class Module_Enabled_Listener : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    Module_Enabled_Listener(Processor_Info& record_, M& module_, bool& target_)
+        : record(&record_), module(&module_), target(&target_)
+    {
+    }
+
+    void parameterChanged(const juce::String&, float value) override
+    {
+        {
+            const juce::ScopedLock lock(record->callback_lock());
+            *target = value != 0.0f;
+            module->reset_module();
+        }
+        record->editor_refresh = true;
+    }
+
+private:
+    Processor_Info* record;
+    M* module;
+    bool* target;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The process-wide typeface, built once from the embedded font. Hold it through a
+// juce::SharedResourcePointer member so it goes away with the last editor.
+struct Custom_Typeface
+{
+    Custom_Typeface();
+    juce::Typeface::Ptr typeface;
+};
+
+juce::Typeface::Ptr getCustomFont();
+
+// A font of the custom typeface at the given height.
+juce::Font custom_font(float height);

@@ -1,0 +1,316 @@
+#include "processor/PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+#include "processor/Parameter_Layout.h"
+
+namespace
+{
+// Builds the 4x oversampler: two 2x half-band equiripple stages, normal quality, integer latency.
+std::unique_ptr<juce::dsp::Oversampling<float>> make_oversampler()
+{
+    return std::make_unique<juce::dsp::Oversampling<float>>(
+        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, true);
+}
+
+// Copies channel 0 and 1 of `source` (channel 0 twice when mono) into the two work channels.
+void copy_stereo(juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& source, int start, int length)
+{
+    const int channels = source.getNumChannels();
+    for (int c = 0; c < 2; ++c)
+        dest.copyFrom(c, 0, source, std::min(c, channels - 1), start, length);
+}
+} // namespace
+
+VelquinAudioProcessor::BusesProperties VelquinAudioProcessor::buses()
+{
+    return BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput("Sidechain", juce::AudioChannelSet::stereo(), true);
+}
+
+VelquinAudioProcessor::VelquinAudioProcessor()
+    : juce::AudioProcessor(buses()), tree(*this, nullptr, "PARAMETERS", createParameterLayout()),
+      main_oversampler(make_oversampler()), sidechain_oversampler(make_oversampler())
+{
+    // The matrix must be valid before the first block.
+    width_pan.width_listener.parameterChanged(ID::Width, tree.getRawParameterValue(ID::Width)->load());
+    width_pan.pan_listener.parameterChanged(ID::Pan, tree.getRawParameterValue(ID::Pan)->load());
+    width_pan.snap();
+
+    register_listeners();
+    communication->register_instance(record,
+                                     Communication_Module::host_offers_context(juce::PluginHostType().type));
+}
+
+VelquinAudioProcessor::~VelquinAudioProcessor() { communication->remove_instance(record); }
+
+void VelquinAudioProcessor::register_listeners()
+{
+    for (int slot = 0; slot < Index::num_modules; ++slot)
+        register_module_listeners(static_cast<Index::Modules>(slot), true);
+    tree.addParameterListener(ID::Input, &input_gain.listener);
+    tree.addParameterListener(ID::MasterOut, &master_out_listener);
+    tree.addParameterListener(ID::LR_Balance, &balance.listener);
+    tree.addParameterListener(ID::Pan, &width_pan.pan_listener);
+    tree.addParameterListener(ID::Width, &width_pan.width_listener);
+    tree.addParameterListener(ID::Bypass, &bypass_all.enabled_listener);
+    tree.addParameterListener(ID::Oversampling_Enabled, &oversampling_listener);
+}
+
+// Registers (or removes) a module's listeners in the order its parameters are listed for it:
+// an equaliser's "enabled", "output", "auto_gain_enabled", then per band; the dynamics modules'
+// settings with their sidechain bands in the middle.
+void VelquinAudioProcessor::register_module_listeners(Index::Modules slot, bool add)
+{
+    auto* m = modules[(size_t) slot].get();
+    if (m == nullptr)
+        return;
+    auto attach = [&](const juce::String& id, size_t band, size_t kind) {
+        if (auto* listener = m->getParameterListener(0, band, kind))
+            add ? tree.addParameterListener(id, listener) : tree.removeParameterListener(id, listener);
+    };
+
+    if (slot == Index::EQ1 || slot == Index::EQ2)
+    {
+        const auto e = static_cast<size_t>(slot);
+        attach(ID::EQ::enabled(e), 0, 7);
+        attach(ID::EQ::output(e), 0, 8);
+        attach(ID::EQ::auto_gain_enabled(e), 0, 10);
+        for (size_t b = 0; b < Index::num_eq_bands; ++b)
+        {
+            namespace Band = ID::EQ::Band;
+            const std::pair<juce::String, size_t> band_kinds[] = {
+                {Band::shape(e, b), 4}, {Band::stereo_mode(e, b), 5}, {Band::balance(e, b), 6},
+                {Band::enabled(e, b), 0}, {Band::gain(e, b), 1}, {Band::freq(e, b), 2},
+                {Band::q(e, b), 3}, {Band::listen(e, b), 9}};
+            for (const auto& [id, kind] : band_kinds)
+                attach(id, b, kind);
+        }
+        return;
+    }
+
+    const auto id = [slot](const char* setting) {
+        return slot == Index::Comp ? ID::Comp::setting(setting)(0) : ID::Gate::setting(setting);
+    };
+    const auto sc_id = [slot](const char* setting, size_t band) {
+        return slot == Index::Comp ? ID::Comp::sc_eq(setting)(band) : ID::Gate::sc_eq(setting)(band);
+    };
+    const char* const leading[] = {"enabled", "threshold", "ratio", "attack", "release", "output", "mix"};
+    for (size_t kind = 0; kind < std::size(leading); ++kind)
+        attach(id(leading[kind]), 0, kind);
+    for (size_t b = 0; b < Index::num_sc_eq_bands; ++b)
+        for (const char* setting : {"enabled", "gain", "freq", "q"})
+            attach(sc_id(setting, b), b, 7);
+    const std::pair<const char*, size_t> trailing[] = {
+        {"ext_sc_mix", 9}, {"lr_link", 8}, {"final_output", 10}, {"sc_eq_listen_enabled", 11}};
+    for (const auto& [setting, kind] : trailing)
+        attach(id(setting), 0, kind);
+}
+
+void VelquinAudioProcessor::set_module(Index::Modules slot, std::unique_ptr<DSP_Module> module)
+{
+    register_module_listeners(slot, false);
+    {
+        const juce::ScopedLock lock(getCallbackLock());
+        std::swap(modules[(size_t) slot], module);
+    }
+    register_module_listeners(slot, true);
+}
+
+int VelquinAudioProcessor::oversampling_latency() const
+{
+    return static_cast<int>(main_oversampler->getLatencyInSamples());
+}
+
+void VelquinAudioProcessor::set_stage_coefficients(float coefficient)
+{
+    input_gain.set_coefficient(coefficient);
+    master_out.coefficient = coefficient;
+    width_pan.set_coefficient(coefficient);
+}
+
+void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    channel_count = std::max(2, getTotalNumOutputChannels());
+    for (auto* buffer : {&work, &sidechain})
+        if (buffer->getNumChannels() != 2 || buffer->getNumSamples() != maximumBlockSize)
+            buffer->setSize(2, maximumBlockSize);
+    work.clear();
+    sidechain.clear();
+    sidechain_clear = true;
+
+    for (auto* os : {main_oversampler.get(), sidechain_oversampler.get()})
+    {
+        os->initProcessing(static_cast<size_t>(maximumBlockSize));
+        os->reset();
+    }
+
+    record.host_sample_rate = sampleRate;
+    const double processing_rate = record.oversampling_on ? sampleRate * oversampling_factor : sampleRate;
+    const juce::dsp::ProcessSpec spec{processing_rate,
+                                      static_cast<juce::uint32>(maximumBlockSize * oversampling_factor),
+                                      static_cast<juce::uint32>(channel_count)};
+    setLatencySamples(record.oversampling_on ? oversampling_latency() : 0);
+    record.processing_sample_rate = processing_rate;
+
+    for (auto& m : modules)
+        if (m != nullptr)
+        {
+            m->prepare(spec);
+            m->reset_module();
+        }
+
+    const float coefficient = Levels::fade_coefficient(sampleRate);
+    set_stage_coefficients(coefficient);
+    balance.prepare(sampleRate);
+    width_pan.prepare(maximumBlockSize);
+
+    bypass_all.prepare(channel_count, maximumBlockSize, sampleRate);
+}
+
+void VelquinAudioProcessor::releaseResources()
+{
+    main_oversampler->reset();
+    sidechain_oversampler->reset();
+    for (auto& m : modules)
+        if (m != nullptr)
+            m->reset_module();
+    balance.reset();
+}
+
+void VelquinAudioProcessor::reset() { releaseResources(); }
+
+bool VelquinAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const bool mono_or_stereo = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    return mono_or_stereo && layouts.getMainInputChannelSet() == out;
+}
+
+void VelquinAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals no_denormals;
+    const int samples = buffer.getNumSamples();
+    for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
+        buffer.clear(c, 0, samples);
+    if (getMainBusNumInputChannels() == 0 || getMainBusNumOutputChannels() == 0 || work.getNumSamples() == 0)
+        return;
+
+    // A host that sends more than it announced is served in announced-size pieces.
+    for (int start = 0; start < samples; start += work.getNumSamples())
+        process_chunk(buffer, start, std::min(work.getNumSamples(), samples - start));
+}
+
+void VelquinAudioProcessor::process_chunk(juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    const auto main_in = getBusBuffer(buffer, true, 0);
+    copy_stereo(work, main_in, start, length);
+
+    const bool has_sidechain = getBusCount(true) > 1 && getChannelCountOfBus(true, 1) > 0;
+    if (has_sidechain)
+    {
+        copy_stereo(sidechain, getBusBuffer(buffer, true, 1), start, length);
+        sidechain_clear = false;
+    }
+    else if (!sidechain_clear)
+    {
+        sidechain.clear();
+        sidechain_clear = true;
+    }
+
+    juce::dsp::AudioBlock<float> main_block = juce::dsp::AudioBlock<float>(work).getSubBlock(0, (size_t) length);
+    juce::dsp::AudioBlock<float> sc_block = juce::dsp::AudioBlock<float>(sidechain).getSubBlock(0, (size_t) length);
+
+    input_gain.process_input(main_block);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        input_meters[(size_t) c].run(work.getReadPointer(c), length);
+        input_meters[(size_t) c].publish(record.input_level_db[(size_t) c]);
+        sidechain_meters[(size_t) c].run(sidechain.getReadPointer(c), length);
+        sidechain_meters[(size_t) c].publish(record.sidechain_level_db[(size_t) c]);
+    }
+
+    bypass_all.run(main_block, [&] { process_block_need_to_be_upsampled(main_block, sc_block); });
+
+    balance.process(main_block);
+    width_pan.process(main_block);
+    master_out.process(main_block);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        output_meters[(size_t) c].run(work.getReadPointer(c), length);
+        output_meters[(size_t) c].publish(record.output_level_db[(size_t) c]);
+    }
+
+    input_gain.process_compensation(main_block);
+
+    auto main_out = getBusBuffer(buffer, false, 0);
+    if (main_out.getNumChannels() == 1)
+    {
+        main_out.copyFrom(0, start, work, 0, 0, length);
+        main_out.addFrom(0, start, work, 1, 0, length);
+        main_out.applyGain(0, start, length, 0.5f);
+    }
+    else
+        for (int c = 0; c < std::min(2, main_out.getNumChannels()); ++c)
+            main_out.copyFrom(c, start, work, c, 0, length);
+}
+
+void VelquinAudioProcessor::process_block_need_to_be_upsampled(juce::dsp::AudioBlock<float>& main,
+                                                                 juce::dsp::AudioBlock<float>& sc)
+{
+    if (!record.oversampling_on)
+    {
+        run_chain(main, sc);
+        return;
+    }
+    auto main_up = main_oversampler->processSamplesUp(main);
+    auto sc_up = sidechain_oversampler->processSamplesUp(sc);
+    run_chain(main_up, sc_up);
+    main_oversampler->processSamplesDown(main);
+    sidechain_oversampler->processSamplesDown(sc);
+}
+
+void VelquinAudioProcessor::run_chain(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sc)
+{
+    const auto order = record.module_order.get();
+    for (int index : order)
+        if (auto* m = modules[(size_t) index].get())
+            m->process(main, sc);
+}
+
+void VelquinAudioProcessor::Oversampling_Lisener::parameterChanged(const juce::String&, float value)
+{
+    auto& p = processor;
+    const bool on = value != 0.0f;
+    if (on == p.record.oversampling_on)
+        return;
+    const double rate = on ? p.record.host_sample_rate * oversampling_factor : p.record.host_sample_rate;
+    p.setLatencySamples(on ? p.oversampling_latency() : 0);
+
+    const juce::ScopedLock lock(p.getCallbackLock());
+    p.record.processing_sample_rate = rate;
+    for (auto& m : p.modules)
+        if (m != nullptr)
+            m->sampling_rate_changed(rate);
+    p.record.oversampling_on = on;
+}
+
+juce::AudioProcessorEditor* VelquinAudioProcessor::createEditor() { return new VelquinAudioProcessorEditor(*this); }
+
+void VelquinAudioProcessor::getStateInformation(juce::MemoryBlock& dest)
+{
+    if (auto xml = tree.copyState().createXml())
+        copyXmlToBinary(*xml, dest);
+}
+
+void VelquinAudioProcessor::setStateInformation(const void* data, int size)
+{
+    auto xml = getXmlFromBinary(data, size);
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase(tree.state.getType().toString()))
+        tree.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VelquinAudioProcessor(); }

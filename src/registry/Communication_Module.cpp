@@ -1,0 +1,65 @@
+#include "registry/Communication_Module.h"
+
+#include <algorithm>
+
+namespace
+{
+// Drops `removed` from a list of instance indices and closes the gap above it.
+void remove_index(std::vector<int>& indices, int removed)
+{
+    std::erase(indices, removed);
+    for (auto& i : indices)
+        if (i > removed)
+            --i;
+}
+} // namespace
+
+void Communication_Module::register_instance(Processor_Info& info, bool host_has_context)
+{
+    host_context_available = host_has_context;
+    info.registry_index = static_cast<int>(instances.size());
+    instances.push_back(&info);
+    button_order.push_back(info.registry_index);
+    mark_editors_for_rebuild();
+}
+
+void Communication_Module::remove_instance(Processor_Info& info)
+{
+    const int removed = info.registry_index;
+    if (!juce::isPositiveAndBelow(removed, static_cast<int>(instances.size())) || instances[(size_t) removed] != &info)
+        return;
+
+    instances.erase(instances.begin() + removed);
+    instances.shrink_to_fit();
+    for (size_t k = 0; k < instances.size(); ++k)
+        instances[k]->registry_index = static_cast<int>(k);
+    info.registry_index = -1;
+
+    for (auto* editor : editors)
+    {
+        auto& selection = editor->selection;
+        std::erase_if(selection, [removed](const Selected_Index& s) { return s.index == removed; });
+        for (auto& s : selection)
+            if (s.index > removed)
+                --s.index;
+        if (selection.empty())
+            selection.push_back(Selected_Index{});
+    }
+
+    remove_index(button_order, removed);
+    remove_index(saved_manual_order, removed);
+    mark_editors_for_rebuild();
+}
+
+bool Communication_Module::host_offers_context(juce::PluginHostType::HostType host)
+{
+    juce::PluginHostType type;
+    type.type = host;
+    return type.isStudioOne() || type.isAbletonLive() || type.isReaper();
+}
+
+void Communication_Module::mark_editors_for_rebuild()
+{
+    for (auto* editor : editors)
+        editor->needs_rebuild = true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "processor/Module_Order.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <atomic>
+
+class VelquinAudioProcessor;
+
+// A level in dB or a reduction, written by the audio thread and read by editors without a lock.
+using Meter_Value = std::atomic<float>;
+
+inline constexpr float meter_unset_db = -120.0f;
+
+// Levels and reductions of one reorderable module, for its panel.
+struct Module_Meters
+{
+    std::array<Meter_Value, 2> input_db{meter_unset_db, meter_unset_db};
+    std::array<Meter_Value, 2> output_db{meter_unset_db, meter_unset_db};
+};
+
+// The record one instance shares with its own audio path and with every editor of the process.
+// Registry fields are used on the message thread only; meters are atomic; audio-thread state
+// changes are made under the owning processor's callback lock.
+struct Processor_Info
+{
+    explicit Processor_Info(VelquinAudioProcessor& owner) : processor(owner) {}
+
+    // The owner's callback lock: every change of audio-thread state is made under it.
+    const juce::CriticalSection& callback_lock() const;
+
+    int registry_index = -1;
+    int last_button_index = -1;
+
+    // Host channel context.
+    juce::Colour track_colour{0xff000000};
+    juce::String track_name;
+    bool track_mute = false;
+    bool track_solo = false;
+    int host_track_index = -1;
+
+    // Peak levels of the audio callback, dB (floor -100 once processing runs).
+    std::array<Meter_Value, 2> input_level_db{meter_unset_db, meter_unset_db};
+    std::array<Meter_Value, 2> output_level_db{meter_unset_db, meter_unset_db};
+    std::array<Meter_Value, 2> sidechain_level_db{meter_unset_db, meter_unset_db};
+
+    // Input and output levels of EQ1, EQ2, compressor and gate, then the compressor's and the
+    // gate's gain reduction (left, right).
+    std::array<Module_Meters, 4> module_meters;
+    std::array<Meter_Value, 2> comp_gain_reduction_db{0.0f, 0.0f};
+    std::array<Meter_Value, 2> gate_gain_reduction_db{0.0f, 0.0f};
+
+    Module_Order module_order;
+
+    double host_sample_rate = 44100.0;
+    double processing_sample_rate = 44100.0;
+
+    std::array<int, 2> eq_selected_band{0, 0};
+
+    std::atomic<bool> editor_refresh{true};
+
+    // Values mirrored by the stage listeners for other instances' editors.
+    float input_db = 0.0f;
+    float master_out_db = 0.0f;
+    float lr_balance = 0.0f;
+    float pan = 0.0f;
+    float width = 1.0f;
+
+    bool processing_enabled = true;
+    bool oversampling_on = false;
+
+    VelquinAudioProcessor& processor;
+};

@@ -1,0 +1,170 @@
+#include "support/Strip.h"
+#include "support/Test_Module.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const auto tone = Strip::sine(440.0f, 0.5f);
+const auto zero = [](int) { return 0.0f; };
+const auto one = [](int) { return 1.0f; };
+
+Test_Module& install(Strip& strip, Index::Modules slot, float gain, bool on = true)
+{
+    auto module = std::make_unique<Test_Module>(strip.processor.info(), slot, gain, on);
+    auto& ref = *module;
+    strip.processor.set_module(slot, std::move(module));
+    strip.processor.prepareToPlay(Strip::rate, Strip::block);
+    return ref;
+}
+
+// Mix of the processed signal in a block of a DC input of 1 through a module of gain 0.
+std::vector<float> wet_mix(const juce::AudioBuffer<float>& out)
+{
+    std::vector<float> mix;
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        mix.push_back(1.0f - out.getSample(0, i));
+    return mix;
+}
+} // namespace
+
+TEST(ModuleChain, ModulesRunInTheInstancesOrder)
+{
+    Strip strip;
+    std::vector<int> ran;
+    for (int slot = 0; slot < 4; ++slot)
+        install(strip, static_cast<Index::Modules>(slot), 1.0f).on_process = [&ran, slot](auto&) { ran.push_back(slot); };
+
+    strip.run(tone, tone);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
+
+    ran.clear();
+    strip.processor.info().module_order.move(3, 0); // gate to the front
+    strip.run(tone, tone);
+    EXPECT_EQ(ran, (std::vector<int>{3, 0, 1, 2}));
+}
+
+TEST(ModuleChain, SwitchingAModuleOffFadesThenSkipsIt)
+{
+    Strip strip;
+    auto& module = install(strip, Index::Comp, 0.0f);
+    strip.run(one, one);
+    ASSERT_EQ(module.calls, 1);
+
+    strip.set("compenabled", 0.0f);
+    std::vector<float> mix;
+    for (int b = 0; b < 30; ++b)
+    {
+        const auto block = wet_mix(strip.run(one, one));
+        mix.insert(mix.end(), block.begin(), block.end());
+    }
+    // Exponential with a 34 ms time constant: e^-1 of the way after 1632 samples.
+    EXPECT_NEAR(mix[1631], std::exp(-1.0f), 0.01f);
+    EXPECT_EQ(mix.back(), 0.0f);
+    const int calls = module.calls;
+    strip.run(one, one);
+    EXPECT_EQ(module.calls, calls) << "a module that is off and settled is not run";
+
+    // Back on: cleared first, then faded in from dry.
+    const int resets = module.resets;
+    strip.set("compenabled", 1.0f);
+    EXPECT_EQ(module.resets, resets + 1);
+    const auto in = wet_mix(strip.run(one, one));
+    EXPECT_GT(in.front(), 0.0f);
+    EXPECT_LT(in.back(), 0.5f);
+    const auto settled = wet_mix(strip.run_blocks(30, one, one));
+    EXPECT_EQ(settled.back(), 1.0f);
+}
+
+TEST(ModuleChain, AModuleOffAtPrepareIsNotRun)
+{
+    Strip strip;
+    auto& module = install(strip, Index::EQ2, 0.0f, false);
+    const auto out = strip.run(tone, tone);
+    EXPECT_EQ(module.calls, 0);
+    EXPECT_FLOAT_EQ(out.getSample(0, 100), tone(100));
+}
+
+TEST(BypassAll, FadesToTheDrySignalThenStopsTheChainWhileFixedStagesAct)
+{
+    Strip strip;
+    auto& module = install(strip, Index::EQ1, 0.0f);
+    strip.set("width", 0.0f);
+    strip.run_blocks(60, one, zero);
+
+    strip.set("bypass", 0.0f);
+    // Width 0 halves a one-sided input whatever the chain does.
+    std::vector<float> mix;
+    for (int b = 0; b < 30; ++b)
+    {
+        const auto out = strip.run(one, zero);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            mix.push_back(out.getSample(0, i) / 0.5f);
+    }
+    EXPECT_NEAR(mix[1631], 1.0f - std::exp(-1.0f), 0.01f);
+    EXPECT_FLOAT_EQ(mix.back(), 1.0f);
+    const int calls = module.calls;
+    strip.run(one, zero);
+    EXPECT_EQ(module.calls, calls);
+    EXPECT_FALSE(strip.processor.info().processing_enabled);
+
+    // Back on: every module is cleared before the fade-in.
+    const int resets = module.resets;
+    strip.set("bypass", 1.0f);
+    EXPECT_EQ(module.resets, resets + 1);
+    const auto wet = strip.run_blocks(30, one, zero);
+    EXPECT_FLOAT_EQ(wet.getSample(0, 511), 0.0f);
+}
+
+TEST(Oversampling, ReportsTheOversamplersIntegerLatencyAndRunsTheChainAtFourTimesTheRate)
+{
+    Strip strip;
+    auto& module = install(strip, Index::Gate, 1.0f);
+    EXPECT_EQ(strip.processor.getLatencySamples(), 0);
+
+    strip.set("oversampling enabled", 1.0f);
+    const int latency = strip.processor.getLatencySamples();
+    EXPECT_GT(latency, 0);
+    EXPECT_DOUBLE_EQ(module.changed_rate, 4 * Strip::rate);
+    EXPECT_DOUBLE_EQ(strip.processor.info().processing_sample_rate, 4 * Strip::rate);
+
+    size_t seen = 0;
+    module.on_process = [&](auto& block) { seen = block.getNumSamples(); };
+    // A unit impulse comes out as a band-limited pulse delayed by the reported latency.
+    juce::AudioBuffer<float> out(2, 0);
+    std::vector<float> response;
+    for (int b = 0; b < 2; ++b)
+    {
+        const auto block = strip.run([](int i) { return i == 0 ? 1.0f : 0.0f; }, zero);
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            response.push_back(block.getSample(0, i));
+    }
+    EXPECT_EQ(seen, 4u * Strip::block);
+    const auto peak = std::max_element(response.begin(), response.end()) - response.begin();
+    EXPECT_NEAR(static_cast<int>(peak), latency, 1);
+
+    strip.set("oversampling enabled", 0.0f);
+    EXPECT_EQ(strip.processor.getLatencySamples(), 0);
+    EXPECT_DOUBLE_EQ(module.changed_rate, Strip::rate);
+}
+
+TEST(Meters, PeaksFallByTheReleaseFactorThenDropToTheFloor)
+{
+    Strip strip;
+    auto& info = strip.processor.info();
+    EXPECT_FLOAT_EQ(info.input_level_db[0], -120.0f) << "unset until processing runs";
+
+    strip.run([](int) { return 0.5f; }, [](int) { return 0.25f; });
+    EXPECT_NEAR(info.input_level_db[0], -6.0206f, 1e-3f);
+    EXPECT_NEAR(info.output_level_db[1], -12.0412f, 1e-3f);
+    EXPECT_FLOAT_EQ(info.sidechain_level_db[0], -100.0f);
+
+    strip.run(zero, zero);
+    EXPECT_NEAR(info.input_level_db[0], -6.0206f + 20.0f * std::log10(std::pow(0.99992f, 512.0f)), 1e-3f);
+
+    // 0.5 falls below 0.001 after about 77700 samples; then the meter reads the floor at once.
+    strip.run_blocks(150, zero, zero);
+    EXPECT_GT(info.input_level_db[0], -60.1f);
+    strip.run_blocks(5, zero, zero);
+    EXPECT_FLOAT_EQ(info.input_level_db[0], -100.0f);
+}

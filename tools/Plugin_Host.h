@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+// A failure the command reports on one line before exiting non-zero.
+struct Host_Error : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// One plug-in instance loaded from a .vst3 bundle through JUCE's VST3 hosting.
+class Plugin_Host
+{
+public:
+    Plugin_Host(const juce::File& bundle, double sample_rate, int block_size);
+
+    juce::AudioPluginInstance& plugin() { return *instance; }
+    const juce::PluginDescription& description() const { return desc; }
+
+    // VST3 carries only a hash of a parameter's ID string; map it back through the catalogue.
+    juce::String id_of(const juce::AudioProcessorParameter& parameter) const;
+    juce::AudioProcessorParameter& parameter(const juce::String& id);
+
+    // "meter" (read-only gain reduction), "host-bypass" (the wrapper's own) or "generic".
+    juce::String kind_of(const juce::AudioProcessorParameter& parameter) const;
+
+    // Lets messages the plug-in posted (latency changes, parameter echoes) arrive.
+    static void pump_messages(int milliseconds = 20);
+
+private:
+    juce::PluginDescription desc;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::map<juce::String, juce::String> id_by_hash;
+};
