@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/EQ_Module.h"
 #include "editor/PluginEditor.h"
 #include "processor/Parameter_Layout.h"
 
@@ -37,6 +38,9 @@ VelquinAudioProcessor::VelquinAudioProcessor()
     width_pan.width_listener.parameterChanged(ID::Width, tree.getRawParameterValue(ID::Width)->load());
     width_pan.pan_listener.parameterChanged(ID::Pan, tree.getRawParameterValue(ID::Pan)->load());
     width_pan.snap();
+
+    for (int e = 0; e < Index::num_eq_modules; ++e)
+        modules[(size_t) e] = std::make_unique<EQ_Module>(record, e, tree);
 
     register_listeners();
     communication->register_instance(record,

@@ -7,7 +7,7 @@
 #include "dsp/Smoothed_Gain_Module.h"
 #include "dsp/Width_Pan_Module.h"
 #include "processor/Parameter_IDs.h"
-#include "processor/Peak_Meter.h"
+#include "dsp/Peak_Meter.h"
 #include "registry/Communication_Module.h"
 #include "registry/Processor_Info.h"
 

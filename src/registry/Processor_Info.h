@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EQ_Parameters.h"
+#include "dsp/FFT_Fifo.h"
 #include "processor/Module_Order.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -19,6 +21,23 @@ struct Module_Meters
 {
     std::array<Meter_Value, 2> input_db{meter_unset_db, meter_unset_db};
     std::array<Meter_Value, 2> output_db{meter_unset_db, meter_unset_db};
+};
+
+// One equaliser's bands and the values its listeners keep for the audio thread.
+struct EQ_Record
+{
+    std::array<EQ_Parameters_, 6> bands;
+    Bands<6> filters;
+    float auto_gain_db = 0.0f;
+    float output_db = 0.0f;
+    bool auto_gain_enabled = true;
+};
+
+// The three sidechain-equaliser bands of the compressor or the gate.
+struct SC_EQ_Record
+{
+    std::array<SC_EQ_Parameters, 3> bands;
+    Bands<3> filters;
 };
 
 // The record one instance shares with its own audio path and with every editor of the process.
@@ -57,7 +76,10 @@ struct Processor_Info
     double host_sample_rate = 44100.0;
     double processing_sample_rate = 44100.0;
 
+    std::array<EQ_Record, 2> eq;
     std::array<int, 2> eq_selected_band{0, 0};
+    std::array<FFT_Fifo, 2> analyser;
+    std::array<SC_EQ_Record, 2> sc_eq; // compressor, gate
 
     std::atomic<bool> editor_refresh{true};
 

@@ -67,3 +67,35 @@ TEST(RealtimeSafety, ProcessBlockNeverAllocates)
             EXPECT_EQ(allocations_while_processing(strip, 4), 0) << "oversampling switched while running";
         }
 }
+
+// Both equalisers with every shape and stereo mode, gliding and fading all the time.
+TEST(RealtimeSafety, GlidingEqualisersNeverAllocate)
+{
+    for (const bool oversampling : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "oversampling " << oversampling);
+        Strip strip;
+        strip.set("oversampling enabled", oversampling ? 1.0f : 0.0f);
+        strip.set("eqbotenabled", 1.0f);
+        strip.processor.prepareToPlay(Strip::rate, Strip::block);
+        long allocations = 0;
+        for (int step = 0; step < 24; ++step)
+        {
+            for (size_t e = 0; e < 2; ++e)
+                for (size_t b = 0; b < 6; ++b)
+                {
+                    const auto k = static_cast<float>((step + (int) b + 3 * (int) e) % 7);
+                    strip.set(ID::EQ::Band::enabled(e, b), step % 5 == 4 && b == 0 ? 0.0f : 1.0f);
+                    strip.set(ID::EQ::Band::shape(e, b), k);
+                    strip.set(ID::EQ::Band::stereo_mode(e, b), static_cast<float>((step + (int) b) % 5));
+                    strip.set(ID::EQ::Band::freq(e, b), 30.0f * std::pow(1.9f, k + (float) b));
+                    strip.set(ID::EQ::Band::gain(e, b), step % 2 == 0 ? 9.0f : -12.0f);
+                    strip.set(ID::EQ::Band::q(e, b), 0.3f + k);
+                    strip.set(ID::EQ::Band::balance(e, b), 0.5f - 0.25f * k);
+                    strip.set(ID::EQ::Band::listen(e, b), step % 6 == 5 && b == 3 ? 1.0f : 0.0f);
+                }
+            allocations += allocations_while_processing(strip, 2);
+        }
+        EXPECT_EQ(allocations, 0);
+    }
+}

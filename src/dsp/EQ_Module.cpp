@@ -1,0 +1,117 @@
+#include "dsp/EQ_Module.h"
+
+#include "processor/Parameter_IDs.h"
+
+namespace
+{
+constexpr double glide_seconds = 0.02;
+enum Kind : size_t
+{
+    module_enabled = 7,
+    output_kind = 8,
+    auto_gain_kind = 10
+};
+} // namespace
+
+EQ_Module::EQ_Module(Processor_Info& info, int eq_index, juce::AudioProcessorValueTreeState& tree)
+    : DSP_Module(info, tree.getRawParameterValue(ID::EQ::enabled((size_t) eq_index))->load() != 0.0f),
+      index(eq_index), eq(info.eq[(size_t) eq_index]), auto_gain(eq.auto_gain_db), output(eq.output_db),
+      glide_coefficient(Levels::one_pole(info.processing_sample_rate, glide_seconds)),
+      auto_gain_listener(info, eq.auto_gain_enabled), output_listener(info, eq.output_db)
+{
+    for (size_t b = 0; b < listeners.size(); ++b)
+    {
+        const EQ_Band_Context context{&info,
+                                      &eq.bands[b],
+                                      &eq.filters[b],
+                                      std::span<EQ_Parameters_>(eq.bands),
+                                      &eq.auto_gain_db,
+                                      &glide_coefficient,
+                                      tree.getRawParameterValue(ID::EQ::Band::gain((size_t) eq_index, b))};
+        listeners[b] = std::make_unique<Listener>(b, context);
+    }
+    sync(tree);
+}
+
+void EQ_Module::sync(juce::AudioProcessorValueTreeState& tree)
+{
+    const auto e = static_cast<size_t>(index);
+    namespace Band_ID = ID::EQ::Band;
+    for (size_t b = 0; b < listeners.size(); ++b)
+    {
+        // Shape first: it decides whether the gain counts.
+        for (const auto& id : {Band_ID::shape(e, b), Band_ID::stereo_mode(e, b), Band_ID::balance(e, b),
+                               Band_ID::enabled(e, b), Band_ID::gain(e, b), Band_ID::freq(e, b), Band_ID::q(e, b),
+                               Band_ID::listen(e, b)})
+            listeners[b]->parameterChanged(id, tree.getRawParameterValue(id)->load());
+        listeners[b]->settle();
+    }
+    auto_gain_listener.parameterChanged({}, tree.getRawParameterValue(ID::EQ::auto_gain_enabled(e))->load());
+    output_listener.parameterChanged({}, tree.getRawParameterValue(ID::EQ::output(e))->load());
+    auto_gain.snap();
+    output.snap();
+}
+
+juce::AudioProcessorValueTreeState::Listener* EQ_Module::getParameterListener(size_t, size_t band, size_t kind)
+{
+    switch (kind)
+    {
+    case module_enabled: return &enable_smoother.enabled_listener;
+    case output_kind: return &output_listener;
+    case auto_gain_kind: return &auto_gain_listener;
+    default: return band < listeners.size() ? listeners[band].get() : nullptr;
+    }
+}
+
+void EQ_Module::prepare_module(const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& band : eq.filters)
+        band.reset();
+    sampling_rate_changed_module(spec.sampleRate);
+    for (auto& p : eq.bands)
+    {
+        p.target_mix = p.current_mix = p.enabled ? 1.0f : 0.0f;
+        p.fade_active = false;
+    }
+}
+
+void EQ_Module::reset_module()
+{
+    for (auto& band : eq.filters)
+        band.reset();
+}
+
+void EQ_Module::sampling_rate_changed_module(const double& newRate)
+{
+    output.coefficient = Levels::fade_coefficient(newRate);
+    glide_coefficient = Levels::one_pole(newRate, glide_seconds);
+    for (auto& listener : listeners)
+        listener->rate_changed();
+}
+
+void EQ_Module::process_module(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>&)
+{
+    if (main.getNumChannels() < 2)
+        return;
+    const int n = static_cast<int>(main.getNumSamples());
+    auto& meters = record.module_meters[(size_t) index];
+    for (size_t c = 0; c < 2; ++c)
+    {
+        input_meters[c].run(main.getChannelPointer(c), n);
+        input_meters[c].publish(meters.input_db[c]);
+    }
+
+    for (size_t b = 0; b < listeners.size(); ++b)
+        EQ_Band_Processor<Normal_EQ_Type>::configure_and_process_band(eq.bands[b], eq.filters[b], *listeners[b], main,
+                                                                       glide_coefficient);
+    if (eq.auto_gain_enabled)
+        auto_gain.process(main);
+    output.process(main);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        output_meters[c].run(main.getChannelPointer(c), n);
+        output_meters[c].publish(meters.output_db[c]);
+    }
+    record.analyser[(size_t) index].push(main.getChannelPointer(0), main.getChannelPointer(1), n);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// Tags of the two equaliser families that share the band machinery: the main six-band
+// equalisers and the three-band sidechain equalisers of the compressor and the gate.
+struct Normal_EQ_Type
+{
+    static constexpr std::size_t num_bands = 6;
+    // Where a band parameter's ID tells its setting apart ("eqtop1" is six characters).
+    static constexpr int setting_char = 6;
+    static constexpr bool fixed_shapes = false;
+};
+
+struct SC_EQ_Type
+{
+    static constexpr std::size_t num_bands = 3;
+    static constexpr int setting_char = 10; // "compsc_eq1", "gatesc_eq1"
+    static constexpr bool fixed_shapes = true;
+    // Low Cut 12dB, Peak, High Cut 12dB.
+    static constexpr std::array<int, 3> shapes{1, 3, 5};
+};
+
+namespace Stereo_Mode
+{
+enum : int
+{
+    Stereo = 0,
+    Left,
+    Right,
+    Mid,
+    Side
+};
+}
+
+namespace Shape
+{
+inline bool is_cut(int shape) { return shape == 0 || shape == 1 || shape == 5 || shape == 6; }
+inline bool has_gain(int shape) { return shape >= 2 && shape <= 4; }
+inline bool is_24dB(int shape) { return shape == 0 || shape == 6; }
+} // namespace Shape
+
+// Normalised band positions, the space in which bands glide: 0..1 over -30..30 dB, 20 Hz..20 kHz
+// and Q 0.025..40.
+namespace Position
+{
+inline constexpr float log2_1000 = 9.965784f;
+inline constexpr float log2_1600 = 10.643856f;
+float of_gain_db(float db);
+float of_freq(float hz);
+float of_q(float q);
+float to_gain_db(float position);
+float to_freq(float position);
+float to_q(float position);
+} // namespace Position

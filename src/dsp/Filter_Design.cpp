@@ -1,0 +1,387 @@
+#include "dsp/Filter_Design.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace Filter_Design
+{
+namespace
+{
+constexpr double pi = std::numbers::pi;
+constexpr double sqrt2 = std::numbers::sqrt2;
+
+// Shape indices, in the order of the "shape" parameter.
+enum Band_Shape : int
+{
+    low_cut_24 = 0,
+    low_cut_12,
+    low_shelf,
+    peak,
+    high_shelf,
+    high_cut_12,
+    high_cut_24,
+};
+
+// Q parameter positions: Q = q_position_base * 2^(q_position_octaves * position).
+constexpr double q_position_base = 0.025;
+constexpr double q_position_octaves = 10.643856;        // log2(40 / 0.025)
+constexpr double ini_q_nom = 0.45302454;                // position of Q 0.7071
+constexpr double first_q_24dB_nom = 0.5362440347671509; // position of Q 1.3065630
+
+// Fourth-order Butterworth: dampings sin(pi/8) and cos(pi/8), the second being second_q_24dB.
+constexpr double butterworth_first_q = 1.3065630;
+
+// The listen filters of the 12 dB cuts.
+constexpr double listen_q = 0.71;
+// Below this the high-shelf listen filter would sit outside the audio range.
+constexpr float min_listen_edge = 10.0f;
+constexpr float ln2_single = 0.6931472f;
+
+constexpr int shelf_max_attempts = 20;
+
+double angular(double fs, double f) { return 2.0 * pi * f / fs; }
+
+// sin^2(w/2) and the terms derived from it in which squared magnitudes are linear.
+struct Phi
+{
+    double p0, p1, p2;
+};
+
+Phi phi_at(double w)
+{
+    const double s = std::sin(0.5 * w);
+    const double p1 = s * s;
+    const double p0 = 1.0 - p1;
+    return {p0, p1, 4.0 * p0 * p1};
+}
+
+// |x0 + x1 z^-1 + x2 z^-2|^2 on the unit circle written as s0 phi0 + s1 phi1 + s2 phi2.
+struct Squared
+{
+    double s0, s1, s2;
+
+    double at(const Phi& phi) const { return s0 * phi.p0 + s1 * phi.p1 + s2 * phi.p2; }
+};
+
+Squared squared_terms(double x0, double x1, double x2)
+{
+    const double plus = x0 + x1 + x2;
+    const double minus = x0 - x1 + x2;
+    return {plus * plus, minus * minus, -4.0 * x0 * x2};
+}
+
+struct Poles
+{
+    double a1, a2;
+
+    Squared squared() const { return squared_terms(1.0, a1, a2); }
+};
+
+// Impulse-invariant pole pair: decay zeta * w0 per sample, oscillation sqrt(natural_sq - zeta^2) * w0.
+// natural_sq is the squared natural frequency relative to w0 (1 except for the shelf).
+Poles pole_pair(double zeta, double w0, double natural_sq = 1.0)
+{
+    const double radicand = natural_sq - zeta * zeta;
+    const double c = radicand >= 0.0 ? std::cos(std::sqrt(radicand) * w0) : std::cosh(std::sqrt(-radicand) * w0);
+    const double e = std::exp(-zeta * w0);
+    return {-2.0 * e * c, e * e};
+}
+
+double clamped_sqrt(double x) { return std::sqrt(std::max(x, 0.0)); }
+
+struct Numerator
+{
+    double b0, b1, b2;
+};
+
+// The minimum-phase numerator whose squared magnitude is b.s0 phi0 + b.s1 phi1 + b.s2 phi2.
+Numerator numerator_from_squared(const Squared& b)
+{
+    const double root0 = clamped_sqrt(b.s0);
+    const double root1 = clamped_sqrt(b.s1);
+    const double w = 0.5 * (root0 + root1);
+    const double b0 = 0.5 * (w + clamped_sqrt(w * w + b.s2));
+    return {b0, 0.5 * (root0 - root1), -b.s2 / (4.0 * b0)};
+}
+
+Section to_section(const Numerator& b, double a0, double a1, double a2)
+{
+    return {{static_cast<float>(b.b0), static_cast<float>(b.b1), static_cast<float>(b.b2), static_cast<float>(a0),
+             static_cast<float>(a1), static_cast<float>(a2)}};
+}
+
+Section to_section(const Numerator& b, const Poles& poles) { return to_section(b, 1.0, poles.a1, poles.a2); }
+
+// Finite, and still finite and stable once normalised by a0 in single precision as the filters
+// will do: at high rates a low shelf's poles can round onto z = 1, which would ring forever.
+bool is_usable(const Section& s)
+{
+    const float a0 = s.c[3];
+    if (!std::all_of(s.c.begin(), s.c.end(), [a0](float x) { return std::isfinite(x) && std::isfinite(x / a0); }))
+        return false;
+    const float a1 = s.c[4] / a0, a2 = s.c[5] / a0;
+    return std::abs(a2) < 1.0f && std::abs(a1) < 1.0f + a2;
+}
+
+// The shelf prototype, always designed with d <= 1 (a boost is the inverse of a cut): a tilt from
+// 1/sqrt(d) at DC to sqrt(d) at high frequencies. Q' grows with the square root of Q, so the
+// overshoot of high Q stays moderate.
+struct Shelf_Prototype
+{
+    double w0, d, q_dash;
+
+    double t() const { return (1.0 / (q_dash * q_dash) - 2.0) * w0 * w0 * std::sqrt(d); }
+
+    // Squared magnitude at w (radians per sample).
+    double squared_magnitude(double w) const
+    {
+        const double w2 = w * w;
+        const double w0_4 = w0 * w0 * w0 * w0;
+        return (d * w2 * w2 + t() * w2 + w0_4) / (d * w0_4 + w2 * w2 + t() * w2);
+    }
+
+    // Where to match the digital response: w0/2 and w0, or, when the prototype overshoots
+    // (Q' above 1/sqrt(2)), its overshoot and undershoot frequencies.
+    std::pair<double, double> matching_frequencies() const
+    {
+        double w1 = 0.5 * w0;
+        double w2 = w0;
+        const double x = (d + 1.0) * 2.0 * w0 * w0 / (std::sqrt(d) * (1.0 / (q_dash * q_dash) - 2.0));
+        const double disc = x * x - 4.0 * w0 * w0 * w0 * w0;
+        if (disc > 0.0)
+        {
+            const double n = 0.5 * (-x - std::sqrt(disc));
+            const double p = 0.5 * (std::sqrt(disc) - x);
+            if (n >= 0.0 && p >= 0.0)
+            {
+                w1 = std::sqrt(n);
+                w2 = std::min(pi, std::sqrt(p));
+            }
+        }
+        if (w1 >= pi && w2 >= pi)
+            return {0.5 * pi, pi};
+        return {w1, w2};
+    }
+};
+
+// The squared numerator terms matching the prototype at DC, w1 and w2; empty when they do not
+// describe a realisable numerator.
+std::optional<Squared> solve_shelf_numerator(const Shelf_Prototype& proto, const Squared& den, double w1, double w2)
+{
+    Eigen::Matrix3d m;
+    Eigen::Vector3d rhs;
+    m.row(0) << 1.0, 0.0, 0.0;
+    rhs(0) = den.s0 / proto.d;
+    const double matched[] = {w1, w2};
+    for (int row = 1; row < 3; ++row)
+    {
+        const double w = matched[row - 1];
+        const Phi phi = phi_at(w);
+        m.row(row) << phi.p0, phi.p1, phi.p2;
+        rhs(row) = proto.squared_magnitude(w) * den.at(phi);
+    }
+    const Eigen::Vector3d b = m.colPivHouseholderQr().solve(rhs);
+    const Squared num{b(0), b(1), b(2)};
+    if (!(num.s0 > 0.0 && num.s1 > 0.0))
+        return std::nullopt;
+    const double w = 0.5 * (std::sqrt(num.s0) + std::sqrt(num.s1));
+    if (!(w * w + num.s2 > 0.0))
+        return std::nullopt;
+    return num;
+}
+
+Band_Sections single(const Section& s) { return {{s, s}, 1}; }
+
+using Cut_Design = Section (*)(double fs, double f, double q);
+
+// Two cascaded cut sections, the second always at second_q_24dB.
+Band_Sections cut_pair(Cut_Design design, double fs, double f, double first_q)
+{
+    return {{design(fs, f, first_q), design(fs, f, second_q_24dB)}, 2};
+}
+
+int clamped_shape(int shape) { return std::clamp(shape, static_cast<int>(low_cut_24), static_cast<int>(high_cut_24)); }
+
+Band_Sections unity_pair(double fs)
+{
+    const Section unity = make_unity_section(fs);
+    return {{unity, unity}, 2};
+}
+} // namespace
+
+Section make_coeff(double fs, double f, double q)
+{
+    const double w0 = angular(fs, f);
+    const Phi phi = phi_at(w0);
+    const Poles poles = pole_pair(0.5 / q, w0);
+    const double b0 = q * std::sqrt(poles.squared().at(phi)) / (4.0 * phi.p1);
+    return to_section({b0, -2.0 * b0, b0}, poles);
+}
+
+Section make_vicanek_high_cut(double fs, double f, double q)
+{
+    const double w0 = angular(fs, f);
+    const Phi phi = phi_at(w0);
+    const Poles poles = pole_pair(0.5 / q, w0);
+    const Squared den = poles.squared();
+    const double b1_sq = (den.at(phi) * q * q - den.s0 * phi.p0) / phi.p1;
+    // With no s2 term the numerator's second zero sits at the origin: b2 = 0.
+    return to_section(numerator_from_squared({den.s0, b1_sq, 0.0}), poles);
+}
+
+Section make_peak(double fs, double f, double q, double gain)
+{
+    const double w0 = angular(fs, f);
+    const Phi phi = phi_at(w0);
+    const Poles poles = pole_pair(0.5 / (q * std::sqrt(gain)), w0);
+    const Squared den = poles.squared();
+    const double g2 = gain * gain;
+    const double r1 = den.at(phi) * g2;
+    const double r2 = (den.s1 - den.s0 + 4.0 * (phi.p0 - phi.p1) * den.s2) * g2;
+    const double s0 = den.s0;
+    const double s2 = (r1 - r2 * phi.p1 - s0) / (4.0 * phi.p1 * phi.p1);
+    const double s1 = r2 + s0 + 4.0 * (phi.p1 - phi.p0) * s2;
+    return to_section(numerator_from_squared({s0, s1, s2}), poles);
+}
+
+std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, double gain, bool low)
+{
+    const bool boost = gain > 1.0;
+    const Shelf_Prototype proto{angular(fs, f), boost ? 1.0 / gain : gain,
+                                static_cast<float>(std::sqrt(q * sqrt2) / sqrt2)};
+    const double root_d = std::sqrt(proto.d);
+    const double zeta = std::sqrt(root_d) / (2.0 * proto.q_dash);
+    const Poles poles = pole_pair(zeta, proto.w0, root_d);
+    const Squared den = poles.squared();
+
+    auto [w1, w2] = proto.matching_frequencies();
+    std::optional<Squared> num;
+    for (int attempt = 1; attempt <= shelf_max_attempts && !num; ++attempt)
+    {
+        num = solve_shelf_numerator(proto, den, w1, w2);
+        // Moving the upper match towards Nyquist usually makes the numerator realisable; the
+        // last attempt falls back to fixed frequencies.
+        if (attempt == shelf_max_attempts - 1)
+        {
+            w1 = 0.5 * pi;
+            w2 = pi;
+        }
+        else
+            w2 = 0.5 * (w2 + pi);
+    }
+    if (!num)
+        return std::nullopt;
+
+    // The section D tilts from 1/sqrt(d) at DC to sqrt(d) at Nyquist. Dividing it by s, or
+    // inverting it (its zeros becoming the poles of a boost), puts level 1 on the flat side.
+    const Numerator b = numerator_from_squared(*num);
+    const double s = boost ? root_d : 1.0 / root_d;
+    const Section section = boost == low ? to_section(b, s, s * poles.a1, s * poles.a2)
+                                         : to_section({1.0, poles.a1, poles.a2}, s * b.b0, s * b.b1, s * b.b2);
+    if (!is_usable(section))
+        return std::nullopt;
+    return section;
+}
+
+Section make_band_pass(double fs, double f, double q)
+{
+    const double w0 = angular(fs, f);
+    const Phi phi = phi_at(w0);
+    const Poles poles = pole_pair(0.5 / q, w0);
+    const Squared den = poles.squared();
+    const double r1 = den.at(phi);
+    const double r2 = den.s1 - den.s0 + 4.0 * (phi.p0 - phi.p1) * den.s2;
+    const double s2 = (r1 - r2 * phi.p1) / (4.0 * phi.p1 * phi.p1);
+    const double s1 = r2 + 4.0 * (phi.p1 - phi.p0) * s2;
+    const double b1 = -0.5 * clamped_sqrt(s1);
+    const double b0 = 0.5 * (clamped_sqrt(0.25 * s1 + s2) - b1);
+    return to_section({b0, b1, -b0 - b1}, poles);
+}
+
+Section make_unity_section(double fs) { return make_peak(fs, 0.5 * fs, listen_q, 1.0); }
+
+double first_section_q(double q)
+{
+    const double position = q > 0.0 ? std::log2(q / q_position_base) / q_position_octaves : 0.0;
+    return q_position_base * std::exp2((position - ini_q_nom + first_q_24dB_nom) * q_position_octaves);
+}
+
+float shelf_half_bandwidth(float fs, float f, float q)
+{
+    const float w0 = 2.0f * static_cast<float>(pi) * f / fs;
+    return std::asinh(1.0f / (2.0f * q)) * std::sin(w0) / (w0 * ln2_single);
+}
+
+std::optional<Band_Sections> make_band_sections(int shape, double fs, double f, double q, double gain)
+{
+    shape = clamped_shape(shape);
+    switch (shape)
+    {
+    case low_cut_24: return cut_pair(make_coeff, fs, f, first_section_q(q));
+    case low_cut_12: return single(make_coeff(fs, f, q));
+    case low_shelf:
+    case high_shelf:
+        if (const auto shelf = make_vicanek_shelf_with_q(fs, f, q, gain, shape == low_shelf))
+            return single(*shelf);
+        return std::nullopt;
+    case peak: return single(make_peak(fs, f, q, gain));
+    case high_cut_12: return single(make_vicanek_high_cut(fs, f, q));
+    default: return cut_pair(make_vicanek_high_cut, fs, f, first_section_q(q));
+    }
+}
+
+Listen_Filter make_listen_filter(int shape, double fs, double f, double q)
+{
+    const float h = shelf_half_bandwidth(static_cast<float>(fs), static_cast<float>(f), static_cast<float>(q));
+    const float frequency = static_cast<float>(f);
+    switch (clamped_shape(shape))
+    {
+    // A cut is heard through the complementary filter: what it removes.
+    case low_cut_24: return {cut_pair(make_vicanek_high_cut, fs, f, butterworth_first_q), frequency};
+    case low_cut_12: return {single(make_vicanek_high_cut(fs, f, listen_q)), frequency};
+    // A shelf is heard through a filter beyond its edge, or not filtered at all when that edge
+    // leaves the audio range. Two unity sections keep the section count a matter of shape only.
+    case low_shelf:
+    {
+        const float edge = frequency * std::exp2(h);
+        return {edge <= 0.5 * fs ? cut_pair(make_vicanek_high_cut, fs, edge, butterworth_first_q) : unity_pair(fs),
+                edge};
+    }
+    case peak: return {single(make_band_pass(fs, f, q)), frequency};
+    case high_shelf:
+    {
+        const float edge = frequency * std::exp2(-h);
+        return {edge >= min_listen_edge ? cut_pair(make_coeff, fs, edge, butterworth_first_q) : unity_pair(fs), edge};
+    }
+    case high_cut_12: return {single(make_coeff(fs, f, listen_q)), frequency};
+    default: return {cut_pair(make_coeff, fs, f, butterworth_first_q), frequency};
+    }
+}
+
+double section_magnitude(const Section& section, double fs, double freq)
+{
+    const auto& c = section.c;
+    const Phi phi = phi_at(angular(fs, freq));
+    const double num = squared_terms(c[0], c[1], c[2]).at(phi);
+    const double den = squared_terms(c[3], c[4], c[5]).at(phi);
+    return std::sqrt(std::max(num, 0.0) / den);
+}
+
+double band_magnitude(const Band_Sections& band, double fs, double freq)
+{
+    double magnitude = 1.0;
+    for (const Section& section : band)
+        magnitude *= section_magnitude(section, fs, freq);
+    return magnitude;
+}
+
+double band_magnitude_db(const Band_Sections& band, double fs, double freq)
+{
+    const double magnitude = band_magnitude(band, fs, freq);
+    return magnitude > 0.0 ? std::max(20.0 * std::log10(magnitude), -100.0) : -100.0;
+}
+} // namespace Filter_Design

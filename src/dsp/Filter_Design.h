@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+// Second-order section designs of the equaliser bands. The poles sit where the analogue
+// prototype's poles map under z = e^(sT); the numerator is then solved so that the digital
+// magnitude equals the analogue one at chosen frequencies. That keeps the response close to the
+// analogue curve right up to Nyquist without any pre-warping. Free of JUCE so the audio modules
+// and the editor's response curves share one implementation.
+//
+// Every design works in double precision and hands back single-precision coefficients. Arguments
+// come in the order: sample rate, frequency (Hz), Q, linear gain.
+namespace Filter_Design
+{
+// b0, b1, b2, a0, a1, a2 as designed, not normalised: a0 differs from 1 for shelves whose
+// numerator and denominator trade places, and the IIR wrapper normalises on its own.
+struct Section
+{
+    std::array<float, 6> c{};
+};
+
+// The one or two cascaded sections of a band (a 24 dB cut, or a listen filter).
+struct Band_Sections
+{
+    std::array<Section, 2> section{};
+    int count = 1;
+
+    const Section* begin() const { return section.data(); }
+    const Section* end() const { return section.data() + count; }
+};
+
+struct Listen_Filter
+{
+    Band_Sections sections;
+    // Where the listen filter sits: the shelf's edge for shelves, the band frequency otherwise.
+    float edge_frequency = 0.0f;
+};
+
+// Q of the second section of a 24 dB cut (and of the second Butterworth listen section).
+inline constexpr double second_q_24dB = 0.5411961;
+
+// Matched high-pass, gain Q at f.
+Section make_coeff(double fs, double f, double q);
+// Matched low-pass, gain Q at f, unity at DC; b2 is always 0.
+Section make_vicanek_high_cut(double fs, double f, double q);
+// Matched peak of linear gain `gain` at f.
+Section make_peak(double fs, double f, double q, double gain);
+// Matched shelf: level `gain` on the shelf side, 1 on the other. Empty when no attempt yields a
+// valid numerator; the caller then keeps the band's previous coefficients.
+std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, double gain, bool low);
+// Matched band-pass, unity gain at f.
+Section make_band_pass(double fs, double f, double q);
+// A section whose numerator equals its denominator.
+Section make_unity_section(double fs);
+
+// Q of the first section of a 24 dB cut: the band's Q scaled so that the default Q gives a
+// fourth-order Butterworth pair.
+double first_section_q(double q);
+// Half the bandwidth, in octaves, that a shelf of this Q spans around f.
+float shelf_half_bandwidth(float fs, float f, float q);
+
+// Sections of a band of shape index 0..6 (the "shape" parameter's order). Empty when a shelf
+// design fails. `gain` is ignored by the cut shapes.
+std::optional<Band_Sections> make_band_sections(int shape, double fs, double f, double q, double gain);
+// The filter that replaces a band's own sections while it is listened to alone.
+Listen_Filter make_listen_filter(int shape, double fs, double f, double q);
+
+// |H(e^(j 2 pi freq / fs))| of one section and of a band (product over its sections).
+double section_magnitude(const Section& section, double fs, double freq);
+double band_magnitude(const Band_Sections& band, double fs, double freq);
+// The same in dB, floored at -100.
+double band_magnitude_db(const Band_Sections& band, double fs, double freq);
+} // namespace Filter_Design
