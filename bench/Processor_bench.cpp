@@ -4,7 +4,6 @@
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 #include <malloc.h>
 
@@ -57,12 +56,3 @@ void instance_memory(benchmark::State& state)
 }
 BENCHMARK(instance_memory)->Iterations(1);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce_init;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

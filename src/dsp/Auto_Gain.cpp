@@ -51,8 +51,8 @@ double to_db(double x) { return x > 0.0 ? std::max(floor_db, 20.0 * std::log10(x
 class Band_Response
 {
 public:
-    Band_Response(double gain, double freq, int shape, double q, double fs)
-        : shape{shape}, fs{fs}, e{std::sqrt(gain)}, q{q}
+    Band_Response(double gain, double freq, int shape_, double q_, double fs_)
+        : shape{shape_}, fs{fs_}, e{std::sqrt(gain)}, q{q_}
     {
         const double w0 = two_pi * freq / fs;
         w0_2 = w0 * w0;

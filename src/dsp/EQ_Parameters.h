@@ -62,7 +62,18 @@ struct Band
     using Values = std::array<float, 6>; // b0 b1 b2 a0 a1 a2
 
     Band();
-    void install(Role role, const Values& values) { *filters[role].coefficients = values; }
+    // Writes normalised values into the filter's own coefficient storage, as the library's own
+    // assignment would (multiplying by 1 / a0), without its bookkeeping: this runs per sample in glides.
+    void install(Role role, const Values& values)
+    {
+        auto* c = filters[role].coefficients->getRawCoefficients();
+        const float a0_inverse = values[3] != 0.0f ? 1.0f / values[3] : 0.0f;
+        c[0] = values[0] * a0_inverse;
+        c[1] = values[1] * a0_inverse;
+        c[2] = values[2] * a0_inverse;
+        c[3] = values[4] * a0_inverse;
+        c[4] = values[5] * a0_inverse;
+    }
     void install_pending();
     void reset();
     void snap_to_zero();

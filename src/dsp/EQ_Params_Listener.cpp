@@ -192,9 +192,10 @@ std::array<bool, 4> EQ_Params_Listener<T>::design(const EQ_Parameters_& p, const
     const double fs = rate();
     std::array<bool, 4> valid{};
     const auto put = [&](Band::Role first, const Band_Sections& s) {
-        out[first] = s.section[0].c;
-        out[first + 1] = s.count > 1 ? s.section[1].c : unity_values;
-        valid[first] = valid[first + 1] = true;
+        const auto r = static_cast<size_t>(first);
+        out[r] = s.section[0].c;
+        out[r + 1] = s.count > 1 ? s.section[1].c : unity_values;
+        valid[r] = valid[r + 1] = true;
     };
 
     if (p.listen)
@@ -264,14 +265,21 @@ template <typename T> void EQ_Params_Listener<T>::update_coeff(bool fromListener
         band.gliding = false;
     }
 
+    // Usually only some positions move (a frequency sweep keeps its gain): values of unchanged
+    // positions are reused, which gives the same numbers without the transcendental calls.
+    const bool stereo = p.stereo_mode == Stereo_Mode::Stereo;
+    const float gain = glide_values.gain(p.current_gain_position, gain_of_position);
+    const float freq = glide_values.freq(p.current_freq_position, Position::to_freq);
+    const Design_Input in{gain, freq,
+                          stereo ? gain : glide_values.secondary_gain(p.current_secondary_gain_position, gain_of_position),
+                          stereo ? freq : glide_values.secondary_freq(p.current_secondary_freq_position, Position::to_freq),
+                          glide_values.q(p.current_q_position, Position::to_q)};
     std::array<Band::Values, 4> designed;
     float edge = 0.0f;
-    const auto valid = design(p,
-                              {gain_of_position(p.current_gain_position), Position::to_freq(p.current_freq_position),
-                               gain_of_position(p.current_secondary_gain_position),
-                               Position::to_freq(p.current_secondary_freq_position), Position::to_q(p.current_q_position)},
-                              designed, edge);
-    for (size_t r = 0; r < 4; ++r)
+    const auto valid = design(p, in, designed, edge);
+    // Second sections run only in two-section bands; the others are installed when settling.
+    const size_t step = p.two_sections ? 1 : 2;
+    for (size_t r = 0; r < 4; r += step)
         if (valid[r])
             band.install(static_cast<Band::Role>(r), designed[r]);
 }

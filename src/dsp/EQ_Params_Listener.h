@@ -57,8 +57,28 @@ private:
     void update_auto_gain(EQ_Parameters_& p) const;
     double rate() const { return context.record->processing_sample_rate; }
 
+    // A value computed from a position, kept until the position changes.
+    struct Cached_Value
+    {
+        float position = -1.0f, value = 0.0f;
+        float operator()(float p, float (*convert)(float))
+        {
+            if (p != position)
+            {
+                position = p;
+                value = convert(p);
+            }
+            return value;
+        }
+    };
+    struct Glide_Values
+    {
+        Cached_Value gain, freq, secondary_gain, secondary_freq, q;
+    };
+
     size_t band_index;
     EQ_Band_Context context;
+    Glide_Values glide_values; // audio thread only
 };
 
 // Runs one band on a block: stereo, left/right or mid/side, fades and glides per sample,

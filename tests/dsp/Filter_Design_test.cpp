@@ -182,7 +182,7 @@ TEST(FilterDesign, ZeroDbPeakIsFlat)
         {
             SCOPED_TRACE(::testing::Message() << f << " Hz, Q " << q);
             const Section s = make_peak(fs48, f, q, 1.0);
-            for (int i = 0; i < 3; ++i)
+            for (size_t i = 0; i < 3; ++i)
                 EXPECT_NEAR(s.c[i], s.c[i + 3], 1e-5f);
             for (double probe : log_grid(fs48))
                 EXPECT_NEAR(section_magnitude(s, fs48, probe), 1.0, 1e-5);
