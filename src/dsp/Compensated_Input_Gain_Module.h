@@ -23,6 +23,12 @@ public:
     };
 
     void set_coefficient(float coefficient);
+    // Both stages jump to their targets.
+    void snap()
+    {
+        input.snap();
+        compensation.snap();
+    }
     void process_input(juce::dsp::AudioBlock<float>& block) { input.process(block); }
     void process_compensation(juce::dsp::AudioBlock<float>& block) { compensation.process(block); }
 

@@ -307,10 +307,12 @@ void EQ_Band_Processor<T>::configure_and_process_band(EQ_Parameters_& p, Band& b
 {
     if ((!p.enabled && !p.fade_active) || block.getNumChannels() < 2)
         return;
-    const bool secondary = p.processes_secondary();
+    // Stereo bands run on both channels; the others on their own channel, and on the other one
+    // too unless it would get nothing (a cut with no balance).
+    const bool both = p.stereo_mode == Stereo_Mode::Stereo || p.processes_secondary();
     const bool a_primary = a_is_primary(p.stereo_mode);
-    const bool channel_a = a_primary || secondary;
-    const bool channel_b = !a_primary || secondary;
+    const bool channel_a = a_primary || both;
+    const bool channel_b = !a_primary || both;
     const bool mid_side = p.stereo_mode == Stereo_Mode::Mid || p.stereo_mode == Stereo_Mode::Side;
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);

@@ -169,6 +169,11 @@ void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSiz
     set_stage_coefficients(coefficient);
     balance.prepare(sampleRate);
     width_pan.prepare(maximumBlockSize);
+    // Playback starts on the current settings: a project restored with its master out down must not
+    // fade in from 0 dB when it starts, nor its width from 100%.
+    input_gain.snap();
+    master_out.snap();
+    width_pan.snap();
 
     bypass_all.prepare(channel_count, maximumBlockSize, sampleRate);
 }

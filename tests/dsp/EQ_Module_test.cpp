@@ -93,6 +93,13 @@ TEST(EQModule, CutBandWithoutBalanceLeavesTheOtherChannelUntouched)
     for (int i = 0; i < out.getNumSamples(); ++i)
         ASSERT_EQ(out.getSample(1, i), noise(start + i));
     EXPECT_LT(strip.gain_db(200.0f)[0], -20.0f);
+
+    // In stereo the same cut acts on both channels.
+    EQ_Strip stereo;
+    stereo.band_settings({{"shape", 1.0f}, {"freq", 2000.0f}, {"enabled", 1.0f}});
+    const auto db = stereo.gain_db(200.0f);
+    EXPECT_LT(db[0], -20.0f);
+    EXPECT_NEAR(db[1], db[0], 1e-4f);
 }
 
 TEST(EQModule, SideBandOnAMonoSignalChangesNothing)

@@ -132,3 +132,16 @@ TEST(GainStages, WidthChangesGlideWithoutSteps)
     // The largest step is the final 0.1 dB snap onto the target (0.25 x 1.16%), not the sign change.
     EXPECT_LT(biggest_step, 0.003f);
 }
+
+// A project restored with its fader down starts silent, and its width in place, from the first block.
+TEST(GainStages, PlaybackStartsOnTheCurrentSettings)
+{
+    Strip strip;
+    strip.set("width", 0.0f);
+    strip.set("master out", -6.0f);
+    strip.processor.prepareToPlay(Strip::rate, Strip::block);
+    const float g = std::pow(10.0f, -6.0f / 20.0f);
+    const auto out = strip.run(left_in, right_in);
+    expect_block(out, strip.position, [&](int i) { return g * 0.5f * (left_in(i) + right_in(i)); },
+                 [&](int i) { return g * 0.5f * (left_in(i) + right_in(i)); });
+}

@@ -87,6 +87,40 @@ TEST_F(Host, DemoRenderPassesAudioThroughUnchanged)
     EXPECT_EQ(max_difference(input, output), 0.0f);
 }
 
+// The fixed stages and the oversampled path as a host drives them.
+TEST_F(Host, WidthAndOversamplingThroughTheHost)
+{
+    const auto mono = Host_Run::run({"render", Host_Run::bundle(), "--demo", "1", "--out", out.getFile().getFullPathName(),
+                                     "--set", "width=0"});
+    ASSERT_EQ(mono.exit_code, 0) << mono.output;
+    const auto audio = read_wav(out.getFile());
+    ASSERT_EQ(audio.getNumSamples(), 48000);
+    EXPECT_GT(audio.getMagnitude(0, 0, 48000), 0.1f);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        ASSERT_EQ(audio.getSample(0, i), audio.getSample(1, i)) << "sample " << i;
+
+    const auto oversampled = Host_Run::run({"render", Host_Run::bundle(), "--demo", "1", "--out",
+                                            out.getFile().getFullPathName(), "--set", "oversampling enabled=On"});
+    ASSERT_EQ(oversampled.exit_code, 0) << oversampled.output;
+    const auto latency = oversampled.output.fromFirstOccurrenceOf("latency: ", false, false).getIntValue();
+    EXPECT_GT(latency, 0) << oversampled.output;
+    // The 4x path is linear-phase: the output is the input delayed by the reported latency.
+    juce::TemporaryFile demo_in(".wav");
+    const auto again = Host_Run::run({"render", Host_Run::bundle(), "--demo", "1", "--out", out.getFile().getFullPathName(),
+                                      "--set", "oversampling enabled=On", "--save-input",
+                                      demo_in.getFile().getFullPathName()});
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    const auto input = read_wav(demo_in.getFile()), output = read_wav(out.getFile());
+    double error = 0.0, energy = 0.0;
+    for (int i = 4800; i < 48000; ++i)
+    {
+        const double d = output.getSample(0, i) - input.getSample(0, i - latency);
+        error += d * d;
+        energy += input.getSample(0, i - latency) * input.getSample(0, i - latency);
+    }
+    EXPECT_LT(10.0 * std::log10(error / energy), -40.0) << "delayed by " << latency;
+}
+
 TEST_F(Host, ErrorsNameTheProblemAndWriteNothing)
 {
     const struct
