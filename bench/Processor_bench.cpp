@@ -17,12 +17,15 @@ void set(VelquinAudioProcessor& p, const juce::String& id, float plain)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
-// Arguments: block size, oversampling (0/1).
+// Arguments: block size, oversampling (0/1), modules (0: every module off, 1: the defaults, where
+// EQ1 runs with no band on).
 void process_block(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
     VelquinAudioProcessor processor;
     set(processor, "oversampling enabled", static_cast<float>(state.range(1)));
+    if (state.range(2) == 0)
+        set(processor, "eqtopenabled", 0.0f);
     processor.prepareToPlay(rate, block);
 
     juce::AudioBuffer<float> buffer(processor.getTotalNumInputChannels(), block);
@@ -40,7 +43,7 @@ void process_block(benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * block / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(process_block)->ArgsProduct({{64, 512}, {0, 1}})->ArgNames({"block", "oversampling"});
+BENCHMARK(process_block)->ArgsProduct({{64, 512}, {0, 1}, {0, 1}})->ArgNames({"block", "oversampling", "modules"});
 
 // Heap growth from before construction to after prepareToPlay(48000, 512), in bytes.
 void instance_memory(benchmark::State& state)

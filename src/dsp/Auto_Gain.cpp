@@ -1,4 +1,5 @@
 #include "dsp/Auto_Gain.h"
+#include "dsp/EQ_Types.h"
 #include "dsp/Filter_Design.h"
 
 #include <algorithm>
@@ -11,17 +12,7 @@ namespace
 {
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
-// Shape indices, in the order of the "shape" parameter.
-enum Band_Shape : int
-{
-    low_cut_24 = 0,
-    low_cut_12,
-    low_shelf,
-    peak,
-    high_shelf,
-    high_cut_12,
-    high_cut_24,
-};
+using namespace Shape;
 
 // The averaged range: F(u) = lowest_hz * 2^(log2_1000 * u) for u from 0 to 1.
 constexpr double lowest_hz = 20.0;
@@ -41,8 +32,6 @@ constexpr double floor_db = -100.0;
 constexpr double boost_exponent = 0.5;
 constexpr double cut_exponent = 0.6;
 
-bool is_24dB(int shape) { return shape == low_cut_24 || shape == high_cut_24; }
-bool is_cut(int shape) { return is_24dB(shape) || shape == low_cut_12 || shape == high_cut_12; }
 
 double to_db(double x) { return x > 0.0 ? std::max(floor_db, 20.0 * std::log10(x)) : floor_db; }
 

@@ -18,7 +18,7 @@ struct SC_EQ_Type
     static constexpr std::size_t num_bands = 3;
     static constexpr int setting_char = 10; // "compsc_eq1", "gatesc_eq1"
     static constexpr bool fixed_shapes = true;
-    // Low Cut 12dB, Peak, High Cut 12dB.
+    // Low Cut 12dB, Peak, High Cut 12dB (indices of the shape choices).
     static constexpr std::array<int, 3> shapes{1, 3, 5};
 };
 
@@ -34,11 +34,23 @@ enum : int
 };
 }
 
+// Band shapes, in the order of the "shape" parameter's choices.
 namespace Shape
 {
-inline bool is_cut(int shape) { return shape == 0 || shape == 1 || shape == 5 || shape == 6; }
-inline bool has_gain(int shape) { return shape >= 2 && shape <= 4; }
-inline bool is_24dB(int shape) { return shape == 0 || shape == 6; }
+enum : int
+{
+    low_cut_24 = 0,
+    low_cut_12,
+    low_shelf,
+    peak,
+    high_shelf,
+    high_cut_12,
+    high_cut_24,
+};
+
+inline bool is_24dB(int shape) { return shape == low_cut_24 || shape == high_cut_24; }
+inline bool is_cut(int shape) { return is_24dB(shape) || shape == low_cut_12 || shape == high_cut_12; }
+inline bool has_gain(int shape) { return shape >= low_shelf && shape <= high_shelf; }
 } // namespace Shape
 
 // Normalised band positions, the space in which bands glide: 0..1 over -30..30 dB, 20 Hz..20 kHz

@@ -1,4 +1,5 @@
 #include "dsp/Filter_Design.h"
+#include "dsp/EQ_Types.h"
 
 #include <Eigen/Dense>
 
@@ -14,17 +15,7 @@ namespace
 constexpr double pi = std::numbers::pi;
 constexpr double sqrt2 = std::numbers::sqrt2;
 
-// Shape indices, in the order of the "shape" parameter.
-enum Band_Shape : int
-{
-    low_cut_24 = 0,
-    low_cut_12,
-    low_shelf,
-    peak,
-    high_shelf,
-    high_cut_12,
-    high_cut_24,
-};
+using namespace Shape;
 
 // Q parameter positions: Q = q_position_base * 2^(q_position_octaves * position).
 constexpr double q_position_base = 0.025;

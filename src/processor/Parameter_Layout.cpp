@@ -1,5 +1,6 @@
 #include "processor/Parameter_Layout.h"
 
+#include "dsp/EQ_Types.h"
 #include "processor/Parameter_IDs.h"
 #include "processor/Parameter_Text.h"
 
@@ -72,8 +73,8 @@ void add_bool(Layout& layout, const juce::String& id, const juce::String& name, 
 }
 
 const float eq_band_default_freq[] = {20.0f, 80.0f, 330.0f, 1200.0f, 4000.0f, 16000.0f};
-const int eq_band_default_shape[] = {Choices::Low_Cut_12, Choices::Low_Shelf, Choices::Peak,
-                                     Choices::Peak,       Choices::High_Shelf, Choices::High_Cut_12};
+const int eq_band_default_shape[] = {Shape::low_cut_12, Shape::low_shelf,  Shape::peak,
+                                     Shape::peak,       Shape::high_shelf, Shape::high_cut_12};
 const float sc_eq_default_freq[] = {100.0f, 1000.0f, 10000.0f};
 constexpr float default_q = 0.71f;
 

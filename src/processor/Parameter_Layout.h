@@ -15,16 +15,6 @@ juce::NormalisableRange<float> logarithmic(float start, float end);
 
 namespace Choices
 {
-// Band shapes, in parameter index order.
-enum Shape : int
-{
-    Low_Cut_24 = 0,
-    Low_Cut_12,
-    Low_Shelf,
-    Peak,
-    High_Shelf,
-    High_Cut_12,
-    High_Cut_24,
-};
+// Names of the band shapes, in the order of Shape's indices.
 const juce::StringArray& shape_names();
 } // namespace Choices

@@ -1,4 +1,5 @@
 #include "dsp/Auto_Gain.h"
+#include "dsp/EQ_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,7 @@ namespace
 {
 using namespace Auto_Gain;
 
-enum Shape : int
-{
-    low_cut_24 = 0,
-    low_cut_12,
-    low_shelf,
-    peak,
-    high_shelf,
-    high_cut_12,
-    high_cut_24,
-};
+using namespace Shape;
 
 constexpr double fs48 = 48000.0;
 // The estimate's own halving stops at a relative step of 1e-6; this leaves room for its

@@ -1,4 +1,5 @@
 #include "dsp/Filter_Design.h"
+#include "dsp/EQ_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ constexpr double fs48 = 48000.0;
 // What a user may see of a band's curve against its documented level.
 constexpr double level_tolerance_db = 0.05;
 
-enum Shape : int
-{
-    low_cut_24 = 0,
-    low_cut_12,
-    low_shelf,
-    peak,
-    high_shelf,
-    high_cut_12,
-    high_cut_24,
-};
+using namespace Shape;
 
 double to_db(double x) { return 20.0 * std::log10(x); }
 double from_db(double db) { return std::pow(10.0, db / 20.0); }
