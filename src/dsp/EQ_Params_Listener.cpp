@@ -34,6 +34,27 @@ bool two_sections(int shape, bool listen)
 // Channel A takes the primary design in stereo, left and mid modes; B takes it in right and side.
 bool a_is_primary(int mode) { return mode != Stereo_Mode::Right && mode != Stereo_Mode::Side; }
 
+// Puts a band's designs into its four roles: the primary design on the primary channel. A failed
+// (empty) design leaves its roles as they were and reports them invalid.
+std::array<bool, 4> place(const EQ_Parameters_& p, const std::optional<Filter_Design::Band_Sections>& primary,
+                          const std::optional<Filter_Design::Band_Sections>& secondary,
+                          std::array<Band::Values, 4>& out)
+{
+    std::array<bool, 4> valid{};
+    const auto put = [&](Band::Role first, const std::optional<Filter_Design::Band_Sections>& s) {
+        if (!s)
+            return;
+        const auto r = static_cast<size_t>(first);
+        out[r] = s->section[0].c;
+        out[r + 1] = s->count > 1 ? s->section[1].c : unity_values;
+        valid[r] = valid[r + 1] = true;
+    };
+    const bool a_primary = a_is_primary(p.stereo_mode);
+    put(Band::A1, a_primary ? primary : secondary);
+    put(Band::B1, a_primary ? secondary : primary);
+    return valid;
+}
+
 float gain_of_position(float position) { return Levels::db_to_gain(Position::to_gain_db(position)); }
 
 // Copies what the listener decided into the published record, keeping what the audio thread owns.
@@ -190,33 +211,42 @@ std::array<bool, 4> EQ_Params_Listener<T>::design(const EQ_Parameters_& p, const
 {
     using namespace Filter_Design;
     const double fs = rate();
-    std::array<bool, 4> valid{};
-    const auto put = [&](Band::Role first, const Band_Sections& s) {
-        const auto r = static_cast<size_t>(first);
-        out[r] = s.section[0].c;
-        out[r + 1] = s.count > 1 ? s.section[1].c : unity_values;
-        valid[r] = valid[r + 1] = true;
-    };
-
     if (p.listen)
     {
         const auto listen = make_listen_filter(p.shape, fs, in.freq, in.q);
-        put(Band::A1, listen.sections);
-        put(Band::B1, listen.sections);
         edge = listen.edge_frequency;
-        return valid;
+        return place(p, listen.sections, listen.sections, out);
     }
-
     const auto primary = make_band_sections(p.shape, fs, in.freq, in.q, in.gain);
-    const auto secondary = p.stereo_mode == Stereo_Mode::Stereo
-                               ? primary
-                               : make_band_sections(p.shape, fs, in.secondary_freq, in.q, in.secondary_gain);
-    const bool a_primary = a_is_primary(p.stereo_mode);
-    if (const auto& a = a_primary ? primary : secondary)
-        put(Band::A1, *a);
-    if (const auto& b = a_primary ? secondary : primary)
-        put(Band::B1, *b);
-    return valid;
+    if (p.stereo_mode == Stereo_Mode::Stereo)
+        return place(p, primary, primary, out);
+    return place(p, primary, make_band_sections(p.shape, fs, in.secondary_freq, in.q, in.secondary_gain), out);
+}
+
+template <typename T> void EQ_Params_Listener<T>::design_run(const EQ_Parameters_& p, std::span<const Design_Input> inputs)
+{
+    using namespace Filter_Design;
+    const size_t n = inputs.size();
+    if (p.listen)
+    {
+        float edge = 0.0f;
+        for (size_t i = 0; i < n; ++i)
+            run_valid[i] = design(p, inputs[i], run_values[i], edge);
+        return;
+    }
+    const bool stereo = p.stereo_mode == Stereo_Mode::Stereo;
+    std::array<Design_Point, glide_run> primary_points, secondary_points;
+    for (size_t i = 0; i < n; ++i)
+    {
+        primary_points[i] = {inputs[i].freq, inputs[i].q, inputs[i].gain};
+        secondary_points[i] = {inputs[i].secondary_freq, inputs[i].q, inputs[i].secondary_gain};
+    }
+    std::array<std::optional<Band_Sections>, glide_run> primary, secondary;
+    make_band_sections(p.shape, rate(), std::span(primary_points).first(n), std::span(primary).first(n));
+    if (!stereo)
+        make_band_sections(p.shape, rate(), std::span(secondary_points).first(n), std::span(secondary).first(n));
+    for (size_t i = 0; i < n; ++i)
+        run_valid[i] = place(p, primary[i], stereo ? primary[i] : secondary[i], run_values[i]);
 }
 
 template <typename T> void EQ_Params_Listener<T>::update_auto_gain(EQ_Parameters_& p) const
@@ -234,12 +264,14 @@ template <typename T> void EQ_Params_Listener<T>::update_auto_gain(EQ_Parameters
 template <typename T> void EQ_Params_Listener<T>::update_coeff(bool fromListener)
 {
     if (fromListener)
-    {
         rate_changed();
-        return;
-    }
+    else if (context.band->gliding && glide(1) == 1)
+        install_glide_sample(0);
+}
+
+template <typename T> typename EQ_Params_Listener<T>::Design_Input EQ_Params_Listener<T>::step_glide()
+{
     auto& p = *context.params;
-    auto& band = *context.band;
     const float c = *context.glide_coefficient;
     struct Glide
     {
@@ -262,7 +294,7 @@ template <typename T> void EQ_Params_Listener<T>::update_coeff(bool fromListener
     {
         for (auto& g : glides)
             g.current = g.target;
-        band.gliding = false;
+        context.band->gliding = false;
     }
 
     // Usually only some positions move (a frequency sweep keeps its gain): values of unchanged
@@ -270,18 +302,29 @@ template <typename T> void EQ_Params_Listener<T>::update_coeff(bool fromListener
     const bool stereo = p.stereo_mode == Stereo_Mode::Stereo;
     const float gain = glide_values.gain(p.current_gain_position, gain_of_position);
     const float freq = glide_values.freq(p.current_freq_position, Position::to_freq);
-    const Design_Input in{gain, freq,
-                          stereo ? gain : glide_values.secondary_gain(p.current_secondary_gain_position, gain_of_position),
-                          stereo ? freq : glide_values.secondary_freq(p.current_secondary_freq_position, Position::to_freq),
-                          glide_values.q(p.current_q_position, Position::to_q)};
-    std::array<Band::Values, 4> designed;
-    float edge = 0.0f;
-    const auto valid = design(p, in, designed, edge);
+    return {gain, freq,
+            stereo ? gain : glide_values.secondary_gain(p.current_secondary_gain_position, gain_of_position),
+            stereo ? freq : glide_values.secondary_freq(p.current_secondary_freq_position, Position::to_freq),
+            glide_values.q(p.current_q_position, Position::to_q)};
+}
+
+template <typename T> size_t EQ_Params_Listener<T>::glide(size_t samples)
+{
+    std::array<Design_Input, glide_run> inputs;
+    size_t n = 0;
+    while (n < std::min(samples, glide_run) && context.band->gliding)
+        inputs[n++] = step_glide();
+    design_run(*context.params, std::span(inputs).first(n));
+    return n;
+}
+
+template <typename T> void EQ_Params_Listener<T>::install_glide_sample(size_t k)
+{
     // Second sections run only in two-section bands; the others are installed when settling.
-    const size_t step = p.two_sections ? 1 : 2;
+    const size_t step = context.params->two_sections ? 1 : 2;
     for (size_t r = 0; r < 4; r += step)
-        if (valid[r])
-            band.install(static_cast<Band::Role>(r), designed[r]);
+        if (run_valid[k][r])
+            context.band->install(static_cast<Band::Role>(r), run_values[k][r]);
 }
 
 template <typename T> void EQ_Params_Listener<T>::settle()
@@ -363,34 +406,42 @@ void EQ_Band_Processor<T>::apply_band_processing(EQ_Parameters_& p, Band& band, 
         return;
     }
 
-    for (size_t i = 0; i < n; ++i)
+    // Glide coefficients are designed a run of samples ahead: nothing but the glide itself moves
+    // them within a block.
+    for (size_t start = 0; start < n; start += EQ_Params_Listener<T>::glide_run)
     {
-        const bool fading = p.fade_active;
-        if (fading)
+        const size_t length = std::min(n - start, EQ_Params_Listener<T>::glide_run);
+        const size_t glided = band.gliding ? listener.glide(length) : 0;
+        for (size_t k = 0; k < length; ++k)
         {
-            p.current_mix = (p.current_mix - p.target_mix) * c + p.target_mix;
-            if (std::abs(p.current_mix - p.target_mix) < glide_snap)
+            const size_t i = start + k;
+            const bool fading = p.fade_active;
+            if (fading)
             {
-                p.current_mix = p.target_mix;
-                p.fade_active = false;
+                p.current_mix = (p.current_mix - p.target_mix) * c + p.target_mix;
+                if (std::abs(p.current_mix - p.target_mix) < glide_snap)
+                {
+                    p.current_mix = p.target_mix;
+                    p.fade_active = false;
+                }
             }
-        }
-        if (band.gliding)
-            listener.update_coeff(false);
-        else if (band.pending_version != band.installed_version)
-            band.install_pending();
+            if (k < glided)
+                listener.install_glide_sample(k);
+            else if (band.pending_version != band.installed_version)
+                band.install_pending();
 
-        const bool mix = fading || !p.enabled;
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            if (!channels[ch])
-                continue;
-            float* data = block.getChannelPointer(ch);
-            const float dry = data[i];
-            float wet = band.filters[ch * 2].processSample(dry);
-            if (p.two_sections)
-                wet = band.filters[ch * 2 + 1].processSample(wet);
-            data[i] = mix ? dry + (wet - dry) * p.current_mix : wet;
+            const bool mix = fading || !p.enabled;
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                if (!channels[ch])
+                    continue;
+                float* data = block.getChannelPointer(ch);
+                const float dry = data[i];
+                float wet = band.filters[ch * 2].processSample(dry);
+                if (p.two_sections)
+                    wet = band.filters[ch * 2 + 1].processSample(wet);
+                data[i] = mix ? dry + (wet - dry) * p.current_mix : wet;
+            }
         }
     }
     band.snap_to_zero();

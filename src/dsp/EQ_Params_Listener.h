@@ -27,7 +27,8 @@ struct EQ_Band_Context
 
 // Receives every parameter of one band, designs its coefficients on the calling thread and
 // publishes them, with the band's settings, under the callback lock. While the band glides the
-// audio thread redesigns it once per sample through update_coeff(false).
+// audio thread redesigns it once per sample: update_coeff(false) does one sample, glide() designs
+// a run of samples together (the same numbers, faster) for install_glide_sample().
 template <typename T> class EQ_Params_Listener : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -38,6 +39,13 @@ public:
     // From the listener (true): design from the targets into the pending coefficients.
     // From the audio thread (false): step the glide, design from the current positions and install.
     void update_coeff(bool fromListener);
+
+    // Audio thread: steps the glide through up to `samples` (at most glide_run) samples and designs
+    // each of them. Returns how many samples glided; the band is settled after the last of them.
+    size_t glide(size_t samples);
+    // Installs the coefficients of sample `k` of the last glide() run.
+    void install_glide_sample(size_t k);
+    static constexpr size_t glide_run = 16;
 
     // Designs for the new processing rate without changing any setting.
     void rate_changed() { parameterChanged(EQ_Rate_Notification, 0.0f); }
@@ -53,6 +61,10 @@ private:
     // as they were and reports them invalid.
     std::array<bool, 4> design(const EQ_Parameters_& p, const Design_Input& in, std::array<Band::Values, 4>& out,
                                float& edge) const;
+    // Designs every input of a glide run into run_values and run_valid.
+    void design_run(const EQ_Parameters_& p, std::span<const Design_Input> inputs);
+    // One step of the glide of the current positions; the values to design for after it.
+    Design_Input step_glide();
     void update_secondary_positions(EQ_Parameters_& p) const;
     void update_auto_gain(EQ_Parameters_& p) const;
     double rate() const { return context.record->processing_sample_rate; }
@@ -78,7 +90,10 @@ private:
 
     size_t band_index;
     EQ_Band_Context context;
-    Glide_Values glide_values; // audio thread only
+    // Audio thread only.
+    Glide_Values glide_values;
+    std::array<std::array<Band::Values, 4>, glide_run> run_values;
+    std::array<std::array<bool, 4>, glide_run> run_valid{};
 };
 
 // Runs one band on a block: stereo, left/right or mid/side, fades and glides per sample,

@@ -34,78 +34,137 @@ constexpr float ln2_single = 0.6931472f;
 
 constexpr int shelf_max_attempts = 20;
 
-double angular(double fs, double f) { return 2.0 * pi * f / fs; }
-
-// sin^2(w/2) and the terms derived from it in which squared magnitudes are linear.
-struct Phi
+// Several independent designs carried side by side, lane by lane with the very operations of a
+// single design. A design is one long chain of square roots, divisions and transcendental calls;
+// interleaving a few of them keeps the processor busy while each chain waits, which is what makes
+// per-sample glides affordable. Constants broadcast to every lane.
+template <std::size_t N> struct Lanes
 {
-    double p0, p1, p2;
+    std::array<double, N> v{};
+
+    Lanes() = default;
+    Lanes(double x) { v.fill(x); }
+
+    template <typename F> friend Lanes each(const Lanes& a, const Lanes& b, F f)
+    {
+        Lanes r;
+        for (std::size_t i = 0; i < N; ++i)
+            r.v[i] = f(a.v[i], b.v[i]);
+        return r;
+    }
+    template <typename F> friend Lanes each(const Lanes& a, F f)
+    {
+        Lanes r;
+        for (std::size_t i = 0; i < N; ++i)
+            r.v[i] = f(a.v[i]);
+        return r;
+    }
+    friend Lanes operator+(const Lanes& a, const Lanes& b) { return each(a, b, std::plus<>()); }
+    friend Lanes operator-(const Lanes& a, const Lanes& b) { return each(a, b, std::minus<>()); }
+    friend Lanes operator*(const Lanes& a, const Lanes& b) { return each(a, b, std::multiplies<>()); }
+    friend Lanes operator/(const Lanes& a, const Lanes& b) { return each(a, b, std::divides<>()); }
+    friend Lanes operator-(const Lanes& a) { return each(a, std::negate<>()); }
+    friend double lane(const Lanes& a, std::size_t i) { return a.v[i]; }
 };
 
-Phi phi_at(double w)
+template <typename F> double each(double a, double b, F f) { return f(a, b); }
+template <typename F> double each(double a, F f) { return f(a); }
+double lane(double a, std::size_t) { return a; }
+
+using Batch = Lanes<batch_size>;
+
+template <typename T> T sqrt_of(const T& x)
 {
-    const double s = std::sin(0.5 * w);
-    const double p1 = s * s;
-    const double p0 = 1.0 - p1;
+    return each(x, [](double v) { return std::sqrt(v); });
+}
+
+template <typename T> T angular(double fs, const T& f) { return 2.0 * pi * f / fs; }
+
+// sin^2(w/2) and the terms derived from it in which squared magnitudes are linear.
+template <typename T> struct Phi
+{
+    T p0, p1, p2;
+};
+
+template <typename T> Phi<T> phi_at(const T& w)
+{
+    const T s = each(0.5 * w, [](double v) { return std::sin(v); });
+    const T p1 = s * s;
+    const T p0 = 1.0 - p1;
     return {p0, p1, 4.0 * p0 * p1};
 }
 
 // |x0 + x1 z^-1 + x2 z^-2|^2 on the unit circle written as s0 phi0 + s1 phi1 + s2 phi2.
-struct Squared
+template <typename T> struct Squared
 {
-    double s0, s1, s2;
+    T s0, s1, s2;
 
-    double at(const Phi& phi) const { return s0 * phi.p0 + s1 * phi.p1 + s2 * phi.p2; }
+    T at(const Phi<T>& phi) const { return s0 * phi.p0 + s1 * phi.p1 + s2 * phi.p2; }
 };
 
-Squared squared_terms(double x0, double x1, double x2)
+template <typename T> Squared<T> squared_terms(const T& x0, const T& x1, const T& x2)
 {
-    const double plus = x0 + x1 + x2;
-    const double minus = x0 - x1 + x2;
+    const T plus = x0 + x1 + x2;
+    const T minus = x0 - x1 + x2;
     return {plus * plus, minus * minus, -4.0 * x0 * x2};
 }
 
-struct Poles
+template <typename T> struct Poles
 {
-    double a1, a2;
+    T a1, a2;
 
-    Squared squared() const { return squared_terms(1.0, a1, a2); }
+    Squared<T> squared() const { return squared_terms(T(1.0), a1, a2); }
 };
 
 // Impulse-invariant pole pair: decay zeta * w0 per sample, oscillation sqrt(natural_sq - zeta^2) * w0.
 // natural_sq is the squared natural frequency relative to w0 (1 except for the shelf).
-Poles pole_pair(double zeta, double w0, double natural_sq = 1.0)
+template <typename T> Poles<T> pole_pair(const T& zeta, const T& w0, const T& natural_sq = 1.0)
 {
-    const double radicand = natural_sq - zeta * zeta;
-    const double c = radicand >= 0.0 ? std::cos(std::sqrt(radicand) * w0) : std::cosh(std::sqrt(-radicand) * w0);
-    const double e = std::exp(-zeta * w0);
+    const T radicand = natural_sq - zeta * zeta;
+    const T c = each(radicand, w0, [](double r, double w) {
+        return r >= 0.0 ? std::cos(std::sqrt(r) * w) : std::cosh(std::sqrt(-r) * w);
+    });
+    const T e = each(-zeta * w0, [](double v) { return std::exp(v); });
     return {-2.0 * e * c, e * e};
 }
 
-double clamped_sqrt(double x) { return std::sqrt(std::max(x, 0.0)); }
-
-struct Numerator
+template <typename T> T clamped_sqrt(const T& x)
 {
-    double b0, b1, b2;
+    return each(x, [](double v) { return std::sqrt(std::max(v, 0.0)); });
+}
+
+template <typename T> struct Numerator
+{
+    T b0, b1, b2;
 };
 
 // The minimum-phase numerator whose squared magnitude is b.s0 phi0 + b.s1 phi1 + b.s2 phi2.
-Numerator numerator_from_squared(const Squared& b)
+template <typename T> Numerator<T> numerator_from_squared(const Squared<T>& b)
 {
-    const double root0 = clamped_sqrt(b.s0);
-    const double root1 = clamped_sqrt(b.s1);
-    const double w = 0.5 * (root0 + root1);
-    const double b0 = 0.5 * (w + clamped_sqrt(w * w + b.s2));
+    const T root0 = clamped_sqrt(b.s0);
+    const T root1 = clamped_sqrt(b.s1);
+    const T w = 0.5 * (root0 + root1);
+    const T b0 = 0.5 * (w + clamped_sqrt(w * w + b.s2));
     return {b0, 0.5 * (root0 - root1), -b.s2 / (4.0 * b0)};
 }
 
-Section to_section(const Numerator& b, double a0, double a1, double a2)
+// A designed section with a0 = 1, in one lane or several.
+template <typename T> struct Biquad
+{
+    Numerator<T> b;
+    Poles<T> a;
+};
+
+Section to_section(const Numerator<double>& b, double a0, double a1, double a2)
 {
     return {{static_cast<float>(b.b0), static_cast<float>(b.b1), static_cast<float>(b.b2), static_cast<float>(a0),
              static_cast<float>(a1), static_cast<float>(a2)}};
 }
 
-Section to_section(const Numerator& b, const Poles& poles) { return to_section(b, 1.0, poles.a1, poles.a2); }
+template <typename T> Section to_section(const Biquad<T>& d, std::size_t i = 0)
+{
+    return to_section({lane(d.b.b0, i), lane(d.b.b1, i), lane(d.b.b2, i)}, 1.0, lane(d.a.a1, i), lane(d.a.a2, i));
+}
 
 // Finite, and still finite and stable once normalised by a0 in single precision as the filters
 // will do: at high rates a low shelf's poles can round onto z = 1, which would ring forever.
@@ -161,7 +220,8 @@ struct Shelf_Prototype
 
 // The squared numerator terms matching the prototype at DC, w1 and w2; empty when they do not
 // describe a realisable numerator.
-std::optional<Squared> solve_shelf_numerator(const Shelf_Prototype& proto, const Squared& den, double w1, double w2)
+std::optional<Squared<double>> solve_shelf_numerator(const Shelf_Prototype& proto, const Squared<double>& den, double w1,
+                                                     double w2)
 {
     Eigen::Matrix3d m;
     Eigen::Vector3d rhs;
@@ -171,18 +231,54 @@ std::optional<Squared> solve_shelf_numerator(const Shelf_Prototype& proto, const
     for (int row = 1; row < 3; ++row)
     {
         const double w = matched[row - 1];
-        const Phi phi = phi_at(w);
+        const Phi<double> phi = phi_at(w);
         m.row(row) << phi.p0, phi.p1, phi.p2;
         rhs(row) = proto.squared_magnitude(w) * den.at(phi);
     }
     const Eigen::Vector3d b = m.colPivHouseholderQr().solve(rhs);
-    const Squared num{b(0), b(1), b(2)};
+    const Squared<double> num{b(0), b(1), b(2)};
     if (!(num.s0 > 0.0 && num.s1 > 0.0))
         return std::nullopt;
     const double w = 0.5 * (std::sqrt(num.s0) + std::sqrt(num.s1));
     if (!(w * w + num.s2 > 0.0))
         return std::nullopt;
     return num;
+}
+
+// The designs that glide through the audio thread, written once for one lane or several.
+template <typename T> Biquad<T> high_pass(double fs, const T& f, const T& q)
+{
+    const T w0 = angular(fs, f);
+    const Phi<T> phi = phi_at(w0);
+    const Poles<T> poles = pole_pair(0.5 / q, w0);
+    const T b0 = q * sqrt_of(poles.squared().at(phi)) / (4.0 * phi.p1);
+    return {{b0, -2.0 * b0, b0}, poles};
+}
+
+template <typename T> Biquad<T> low_pass(double fs, const T& f, const T& q)
+{
+    const T w0 = angular(fs, f);
+    const Phi<T> phi = phi_at(w0);
+    const Poles<T> poles = pole_pair(0.5 / q, w0);
+    const Squared<T> den = poles.squared();
+    const T b1_sq = (den.at(phi) * q * q - den.s0 * phi.p0) / phi.p1;
+    // With no s2 term the numerator's second zero sits at the origin: b2 = 0.
+    return {numerator_from_squared<T>({den.s0, b1_sq, 0.0}), poles};
+}
+
+template <typename T> Biquad<T> peak_filter(double fs, const T& f, const T& q, const T& gain)
+{
+    const T w0 = angular(fs, f);
+    const Phi<T> phi = phi_at(w0);
+    const Poles<T> poles = pole_pair(0.5 / (q * sqrt_of(gain)), w0);
+    const Squared<T> den = poles.squared();
+    const T g2 = gain * gain;
+    const T r1 = den.at(phi) * g2;
+    const T r2 = (den.s1 - den.s0 + 4.0 * (phi.p0 - phi.p1) * den.s2) * g2;
+    const T s0 = den.s0;
+    const T s2 = (r1 - r2 * phi.p1 - s0) / (4.0 * phi.p1 * phi.p1);
+    const T s1 = r2 + s0 + 4.0 * (phi.p1 - phi.p0) * s2;
+    return {numerator_from_squared<T>({s0, s1, s2}), poles};
 }
 
 Band_Sections single(const Section& s) { return {{s, s}, 1}; }
@@ -202,42 +298,48 @@ Band_Sections unity_pair(double fs)
     const Section unity = make_unity_section(fs);
     return {{unity, unity}, 2};
 }
+
+// One batch of up to batch_size points of a shape without a shelf. Unused lanes repeat the last
+// point, so every lane computes something finite.
+void design_batch(int shape, double fs, std::span<const Design_Point> points, std::span<std::optional<Band_Sections>> out)
+{
+    Batch f, q, gain, first_q;
+    for (std::size_t i = 0; i < batch_size; ++i)
+    {
+        const Design_Point& point = points[std::min(i, points.size() - 1)];
+        f.v[i] = point.freq;
+        q.v[i] = point.q;
+        gain.v[i] = point.gain;
+        first_q.v[i] = Shape::is_24dB(shape) ? first_section_q(point.q) : point.q;
+    }
+    using Design = Biquad<Batch> (*)(double, const Batch&, const Batch&);
+    const Design cut = shape == low_cut_12 || shape == low_cut_24 ? high_pass<Batch> : low_pass<Batch>;
+    if (shape == peak)
+    {
+        const Biquad<Batch> d = peak_filter(fs, f, q, gain);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            out[i] = single(to_section(d, i));
+    }
+    else if (Shape::is_24dB(shape))
+    {
+        const Biquad<Batch> first = cut(fs, f, first_q), second = cut(fs, f, Batch(second_q_24dB));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            out[i] = Band_Sections{{to_section(first, i), to_section(second, i)}, 2};
+    }
+    else
+    {
+        const Biquad<Batch> d = cut(fs, f, q);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            out[i] = single(to_section(d, i));
+    }
+}
 } // namespace
 
-Section make_coeff(double fs, double f, double q)
-{
-    const double w0 = angular(fs, f);
-    const Phi phi = phi_at(w0);
-    const Poles poles = pole_pair(0.5 / q, w0);
-    const double b0 = q * std::sqrt(poles.squared().at(phi)) / (4.0 * phi.p1);
-    return to_section({b0, -2.0 * b0, b0}, poles);
-}
+Section make_coeff(double fs, double f, double q) { return to_section(high_pass(fs, f, q)); }
 
-Section make_vicanek_high_cut(double fs, double f, double q)
-{
-    const double w0 = angular(fs, f);
-    const Phi phi = phi_at(w0);
-    const Poles poles = pole_pair(0.5 / q, w0);
-    const Squared den = poles.squared();
-    const double b1_sq = (den.at(phi) * q * q - den.s0 * phi.p0) / phi.p1;
-    // With no s2 term the numerator's second zero sits at the origin: b2 = 0.
-    return to_section(numerator_from_squared({den.s0, b1_sq, 0.0}), poles);
-}
+Section make_vicanek_high_cut(double fs, double f, double q) { return to_section(low_pass(fs, f, q)); }
 
-Section make_peak(double fs, double f, double q, double gain)
-{
-    const double w0 = angular(fs, f);
-    const Phi phi = phi_at(w0);
-    const Poles poles = pole_pair(0.5 / (q * std::sqrt(gain)), w0);
-    const Squared den = poles.squared();
-    const double g2 = gain * gain;
-    const double r1 = den.at(phi) * g2;
-    const double r2 = (den.s1 - den.s0 + 4.0 * (phi.p0 - phi.p1) * den.s2) * g2;
-    const double s0 = den.s0;
-    const double s2 = (r1 - r2 * phi.p1 - s0) / (4.0 * phi.p1 * phi.p1);
-    const double s1 = r2 + s0 + 4.0 * (phi.p1 - phi.p0) * s2;
-    return to_section(numerator_from_squared({s0, s1, s2}), poles);
-}
+Section make_peak(double fs, double f, double q, double gain) { return to_section(peak_filter(fs, f, q, gain)); }
 
 std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, double gain, bool low)
 {
@@ -246,11 +348,11 @@ std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, 
                                 static_cast<float>(std::sqrt(q * sqrt2) / sqrt2)};
     const double root_d = std::sqrt(proto.d);
     const double zeta = std::sqrt(root_d) / (2.0 * proto.q_dash);
-    const Poles poles = pole_pair(zeta, proto.w0, root_d);
-    const Squared den = poles.squared();
+    const Poles<double> poles = pole_pair<double>(zeta, proto.w0, root_d);
+    const Squared<double> den = poles.squared();
 
     auto [w1, w2] = proto.matching_frequencies();
-    std::optional<Squared> num;
+    std::optional<Squared<double>> num;
     for (int attempt = 1; attempt <= shelf_max_attempts && !num; ++attempt)
     {
         num = solve_shelf_numerator(proto, den, w1, w2);
@@ -269,7 +371,7 @@ std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, 
 
     // The section D tilts from 1/sqrt(d) at DC to sqrt(d) at Nyquist. Dividing it by s, or
     // inverting it (its zeros becoming the poles of a boost), puts level 1 on the flat side.
-    const Numerator b = numerator_from_squared(*num);
+    const Numerator<double> b = numerator_from_squared(*num);
     const double s = boost ? root_d : 1.0 / root_d;
     const Section section = boost == low ? to_section(b, s, s * poles.a1, s * poles.a2)
                                          : to_section({1.0, poles.a1, poles.a2}, s * b.b0, s * b.b1, s * b.b2);
@@ -281,16 +383,16 @@ std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, 
 Section make_band_pass(double fs, double f, double q)
 {
     const double w0 = angular(fs, f);
-    const Phi phi = phi_at(w0);
-    const Poles poles = pole_pair(0.5 / q, w0);
-    const Squared den = poles.squared();
+    const Phi<double> phi = phi_at(w0);
+    const Poles<double> poles = pole_pair<double>(0.5 / q, w0);
+    const Squared<double> den = poles.squared();
     const double r1 = den.at(phi);
     const double r2 = den.s1 - den.s0 + 4.0 * (phi.p0 - phi.p1) * den.s2;
     const double s2 = (r1 - r2 * phi.p1) / (4.0 * phi.p1 * phi.p1);
     const double s1 = r2 + 4.0 * (phi.p1 - phi.p0) * s2;
     const double b1 = -0.5 * clamped_sqrt(s1);
     const double b0 = 0.5 * (clamped_sqrt(0.25 * s1 + s2) - b1);
-    return to_section({b0, b1, -b0 - b1}, poles);
+    return to_section(Biquad<double>{{b0, b1, -b0 - b1}, poles});
 }
 
 Section make_unity_section(double fs) { return make_peak(fs, 0.5 * fs, listen_q, 1.0); }
@@ -325,6 +427,24 @@ std::optional<Band_Sections> make_band_sections(int shape, double fs, double f, 
     }
 }
 
+void make_band_sections(int shape, double fs, std::span<const Design_Point> points,
+                        std::span<std::optional<Band_Sections>> out)
+{
+    shape = clamped_shape(shape);
+    const std::size_t n = std::min(points.size(), out.size());
+    if (shape == low_shelf || shape == high_shelf)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = make_band_sections(shape, fs, points[i].freq, points[i].q, points[i].gain);
+        return;
+    }
+    for (std::size_t start = 0; start < n; start += batch_size)
+    {
+        const std::size_t count = std::min(batch_size, n - start);
+        design_batch(shape, fs, points.subspan(start, count), out.subspan(start, count));
+    }
+}
+
 Listen_Filter make_listen_filter(int shape, double fs, double f, double q)
 {
     const float h = shelf_half_bandwidth(static_cast<float>(fs), static_cast<float>(f), static_cast<float>(q));
@@ -356,9 +476,9 @@ Listen_Filter make_listen_filter(int shape, double fs, double f, double q)
 double section_magnitude(const Section& section, double fs, double freq)
 {
     const auto& c = section.c;
-    const Phi phi = phi_at(angular(fs, freq));
-    const double num = squared_terms(c[0], c[1], c[2]).at(phi);
-    const double den = squared_terms(c[3], c[4], c[5]).at(phi);
+    const Phi<double> phi = phi_at(angular(fs, freq));
+    const double num = squared_terms<double>(c[0], c[1], c[2]).at(phi);
+    const double den = squared_terms<double>(c[3], c[4], c[5]).at(phi);
     return std::sqrt(std::max(num, 0.0) / den);
 }
 

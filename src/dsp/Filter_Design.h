@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 
 // Second-order section designs of the equaliser bands. The poles sit where the analogue
 // prototype's poles map under z = e^(sT); the numerator is then solved so that the digital
@@ -63,6 +65,17 @@ float shelf_half_bandwidth(float fs, float f, float q);
 // Sections of a band of shape index 0..6 (the "shape" parameter's order). Empty when a shelf
 // design fails. `gain` is ignored by the cut shapes.
 std::optional<Band_Sections> make_band_sections(int shape, double fs, double f, double q, double gain);
+
+struct Design_Point
+{
+    double freq, q, gain;
+};
+// How many designs of the many-point form below run side by side.
+inline constexpr std::size_t batch_size = 4;
+// The sections of one shape at many points, each exactly what the single-point form gives. Cuts
+// and peaks are designed batch_size at a time, which a glide needs: it designs every sample.
+void make_band_sections(int shape, double fs, std::span<const Design_Point> points,
+                        std::span<std::optional<Band_Sections>> out);
 // The filter that replaces a band's own sections while it is listened to alone.
 Listen_Filter make_listen_filter(int shape, double fs, double f, double q);
 

@@ -160,6 +160,35 @@ TEST(EQModule, FrequencyChangesGlideOverTensOfMilliseconds)
         EXPECT_GE(levels[i], levels[i - 1] * 0.97f) << "the level rises smoothly, window " << i;
 }
 
+// A glide is designed per sample whatever the host's block size: the same glide in blocks of 512
+// and of 7 samples (runs cut at odd places) gives the same output, sample for sample.
+TEST(EQModule, GlidesDoNotDependOnTheBlockSize)
+{
+    const auto noise = [](int i) { return 0.25f * std::sin(0.37f * (float) i) * std::cos(0.0013f * (float) i); };
+    const auto glide = [&](int block_size) {
+        EQ_Strip strip;
+        strip.band_settings({{"freq", 100.0f}, {"gain", 12.0f}, {"enabled", 1.0f}});
+        strip.band_settings({{"freq", 300.0f}, {"gain", -9.0f}, {"stereo mode", 3.0f}, {"balance", 0.5f},
+                             {"shape", 4.0f}, {"enabled", 1.0f}},
+                            band + 1);
+        strip.run_blocks(4, noise, noise);
+        strip.band_settings({{"freq", 2000.0f}, {"q", 3.0f}});
+        strip.band_settings({{"freq", 5000.0f}}, band + 1);
+        std::vector<float> out;
+        for (int done = 0; done < 4096; done += block_size)
+        {
+            const auto buffer = strip.run(noise, noise, block_size);
+            for (int i = 0; i < block_size; ++i)
+                out.insert(out.end(), {buffer.getSample(0, i), buffer.getSample(1, i)});
+        }
+        out.resize(2 * 4096);
+        return out;
+    };
+    const auto whole = glide(512), pieces = glide(7);
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(whole[i], pieces[i]) << "sample " << i / 2 << " channel " << i % 2;
+}
+
 // Each channel carries on from where it was: the left falls back from its half-done boost, the
 // right rises from flat, neither jumps.
 TEST(EQModule, SwitchingLeftToRightMidGlideCarriesOnWithoutAJump)

@@ -475,3 +475,31 @@ TEST(FilterDesign, MagnitudeAgreesWithDirectEvaluation)
             << freq << " Hz";
     EXPECT_EQ(band_magnitude_db(cut, fs48, 0.0), -100.0);
 }
+
+// Glides design many points at once; every point must get exactly the coefficients a design of
+// that point alone gives, whatever its place in a batch. Seven points leave a partial batch; the
+// low Q and gain give over-damped poles, the last point sits just below Nyquist.
+TEST(FilterDesign, ManyPointsAtOnceGiveTheSinglePointDesigns)
+{
+    const std::vector<Design_Point> points{{20.0, 0.71, from_db(12)},   {100.0, 0.025, from_db(-30)},
+                                           {1000.0, 40.0, from_db(30)}, {3150.0, 0.3, from_db(-6)},
+                                           {8000.0, 2.0, from_db(0)},   {15000.0, 0.71, from_db(3)},
+                                           {23990.0, 5.0, from_db(-12)}};
+    for (int shape = low_cut_24; shape <= high_cut_24; ++shape)
+        for (const double fs : {fs48, 4.0 * 44100.0})
+        {
+            std::vector<std::optional<Band_Sections>> many(points.size());
+            make_band_sections(shape, fs, points, many);
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                const auto alone = make_band_sections(shape, fs, points[i].freq, points[i].q, points[i].gain);
+                ASSERT_EQ(many[i].has_value(), alone.has_value()) << shape << " point " << i;
+                if (!alone)
+                    continue;
+                ASSERT_EQ(many[i]->count, alone->count);
+                for (int s = 0; s < alone->count; ++s)
+                    EXPECT_EQ(many[i]->section[(size_t) s].c, alone->section[(size_t) s].c)
+                        << "shape " << shape << " point " << i << " section " << s << " at " << fs;
+            }
+        }
+}
