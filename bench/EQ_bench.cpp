@@ -1,5 +1,6 @@
 // The equaliser's cost per stereo sample next to a plain cascade of the same number of
-// second-order sections (the floor): six steady peak bands, and six bands that glide all the time.
+// second-order sections (the floor): six steady peak bands, and six bands that glide all the time
+// (peaks, low shelves and 24 dB low cuts, each designed anew at every sample).
 
 #include "dsp/DSP_Module.h"
 #include "processor/PluginProcessor.h"
@@ -54,12 +55,12 @@ struct EQ_Setup
     VelquinAudioProcessor processor;
     juce::AudioBuffer<float> buffer{2, block}, sidechain{2, block};
 
-    EQ_Setup()
+    explicit EQ_Setup(int shape = 3)
     {
         set("eqtopauto_gain_enabled", 0.0f);
         for (size_t b = 0; b < 6; ++b)
         {
-            set(ID::EQ::Band::shape(0, b), 3.0f);
+            set(ID::EQ::Band::shape(0, b), (float) shape);
             set(ID::EQ::Band::gain(0, b), 6.0f);
             set(ID::EQ::Band::freq(0, b), 100.0f * (float) (b + 1));
             set(ID::EQ::Band::enabled(0, b), 1.0f);
@@ -97,9 +98,10 @@ void eq_steady(benchmark::State& state)
 }
 BENCHMARK(eq_steady);
 
+// The argument is the bands' shape: 3 peak, 2 low shelf, 0 low cut 24 dB.
 void eq_gliding(benchmark::State& state)
 {
-    EQ_Setup eq;
+    EQ_Setup eq(static_cast<int>(state.range(0)));
     int round = 0;
     for (auto _ : state)
     {
@@ -114,5 +116,5 @@ void eq_gliding(benchmark::State& state)
     }
     count_samples(state);
 }
-BENCHMARK(eq_gliding);
+BENCHMARK(eq_gliding)->Arg(3)->Arg(2)->Arg(0);
 } // namespace
