@@ -314,24 +314,16 @@ void design_batch(int shape, double fs, std::span<const Design_Point> points, st
     }
     using Design = Biquad<Batch> (*)(double, const Batch&, const Batch&);
     const Design cut = shape == low_cut_12 || shape == low_cut_24 ? high_pass<Batch> : low_pass<Batch>;
-    if (shape == peak)
-    {
-        const Biquad<Batch> d = peak_filter(fs, f, q, gain);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            out[i] = single(to_section(d, i));
-    }
-    else if (Shape::is_24dB(shape))
+    if (Shape::is_24dB(shape))
     {
         const Biquad<Batch> first = cut(fs, f, first_q), second = cut(fs, f, Batch(second_q_24dB));
         for (std::size_t i = 0; i < points.size(); ++i)
             out[i] = Band_Sections{{to_section(first, i), to_section(second, i)}, 2};
+        return;
     }
-    else
-    {
-        const Biquad<Batch> d = cut(fs, f, q);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            out[i] = single(to_section(d, i));
-    }
+    const Biquad<Batch> d = shape == peak ? peak_filter(fs, f, q, gain) : cut(fs, f, q);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        out[i] = single(to_section(d, i));
 }
 } // namespace
 
