@@ -14,9 +14,9 @@ constexpr double two_pi = 2.0 * std::numbers::pi;
 
 using namespace Shape;
 
-// The averaged range: F(u) = lowest_hz * 2^(log2_1000 * u) for u from 0 to 1.
-constexpr double lowest_hz = 20.0;
-constexpr double log2_1000 = 9.965784;
+// The averaged range: the frequency positions 0 to 1, F(u) = lowest_hz * 2^(log2_1000 * u).
+constexpr double lowest_hz = Position::lowest_freq;
+constexpr double log2_1000 = Position::log2_1000;
 
 // Successive halving: levels below this may agree by chance on a coarse grid.
 constexpr int first_level_to_stop = 4;

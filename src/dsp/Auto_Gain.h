@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Filter_Design.h"
+
 // Loudness estimate behind an equaliser's automatic gain. Each band's response is averaged over
 // 20 Hz to 20 kHz on a logarithmic axis and turned into a factor that undoes the band's level
 // change; the equaliser multiplies the factors of its enabled bands. It runs on the listener's
@@ -11,7 +13,7 @@
 namespace Auto_Gain
 {
 // Q of the second section of a 24 dB cut.
-inline constexpr float second_section_q = 0.5411961f;
+inline constexpr float second_section_q = static_cast<float>(Filter_Design::second_q_24dB);
 
 // One estimate: with t the band's (weighted) mean level, sqrt(1/t) if the band boosts, (1/t)^0.6
 // if it cuts. Shapes 0 and 6 shift q once more inside, to the Q of their first section.

@@ -5,11 +5,11 @@
 namespace Position
 {
 float of_gain_db(float db) { return (db + 30.0f) / 60.0f; }
-float of_freq(float hz) { return hz <= 0.0f ? 0.0f : std::log2(hz / 20.0f) / log2_1000; }
-float of_q(float q) { return q <= 0.0f ? 0.0f : std::log2(q / 0.025f) / log2_1600; }
+float of_freq(float hz) { return hz <= 0.0f ? 0.0f : std::log2(hz / lowest_freq) / log2_1000; }
+float of_q(float q) { return q <= 0.0f ? 0.0f : std::log2(q / lowest_q) / log2_1600; }
 float to_gain_db(float position) { return 60.0f * position - 30.0f; }
-float to_freq(float position) { return 20.0f * std::exp2(log2_1000 * position); }
-float to_q(float position) { return 0.025f * std::exp2(log2_1600 * position); }
+float to_freq(float position) { return lowest_freq * std::exp2(log2_1000 * position); }
+float to_q(float position) { return lowest_q * std::exp2(log2_1600 * position); }
 } // namespace Position
 
 namespace

@@ -57,8 +57,10 @@ inline bool has_gain(int shape) { return shape >= low_shelf && shape <= high_she
 // and Q 0.025..40.
 namespace Position
 {
-inline constexpr float log2_1000 = 9.965784f;
-inline constexpr float log2_1600 = 10.643856f;
+inline constexpr float lowest_freq = 20.0f;
+inline constexpr float lowest_q = 0.025f;
+inline constexpr float log2_1000 = 9.965784f;  // octaves from 20 Hz to 20 kHz
+inline constexpr float log2_1600 = 10.643856f; // octaves from Q 0.025 to Q 40
 float of_gain_db(float db);
 float of_freq(float hz);
 float of_q(float q);

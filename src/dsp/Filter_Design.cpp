@@ -18,8 +18,8 @@ constexpr double sqrt2 = std::numbers::sqrt2;
 using namespace Shape;
 
 // Q parameter positions: Q = q_position_base * 2^(q_position_octaves * position).
-constexpr double q_position_base = 0.025;
-constexpr double q_position_octaves = 10.643856;        // log2(40 / 0.025)
+constexpr double q_position_base = Position::lowest_q;
+constexpr double q_position_octaves = Position::log2_1600;
 constexpr double ini_q_nom = 0.45302454;                // position of Q 0.7071
 constexpr double first_q_24dB_nom = 0.5362440347671509; // position of Q 1.3065630
 
