@@ -23,6 +23,15 @@ struct EQ_Strip : Strip
             set(ID::EQ::band_setting(setting)(0, b), value);
     }
 
+    // Configures the band and lets it settle on a 1 kHz tone, which it returns for the test to go on with.
+    std::function<float(int)> settled_on_tone(std::initializer_list<std::pair<const char*, float>> settings)
+    {
+        band_settings(settings);
+        const auto tone = Strip::sine(1000.0f, 0.25f);
+        run_blocks(20, tone, tone);
+        return tone;
+    }
+
     // Steady-state gain in dB of each channel for a sine of `hz` on both inputs.
     std::array<float, 2> gain_db(float hz, int settle_blocks = 40)
     {
@@ -139,9 +148,7 @@ TEST(EQModule, ABandThatBecomesAPeakTakesTheGainItsParameterHolds)
 TEST(EQModule, FrequencyChangesGlideOverTensOfMilliseconds)
 {
     EQ_Strip strip;
-    strip.band_settings({{"freq", 100.0f}, {"gain", 12.0f}, {"enabled", 1.0f}});
-    const auto tone = Strip::sine(1000.0f, 0.25f);
-    strip.run_blocks(20, tone, tone);
+    const auto tone = strip.settled_on_tone({{"freq", 100.0f}, {"gain", 12.0f}, {"enabled", 1.0f}});
     strip.band_settings({{"freq", 1000.0f}});
     // Peak level of the 1 kHz tone per 2.5 ms, while the peak travels up to it.
     std::vector<float> levels;
@@ -194,9 +201,8 @@ TEST(EQModule, GlidesDoNotDependOnTheBlockSize)
 TEST(EQModule, SwitchingLeftToRightMidGlideCarriesOnWithoutAJump)
 {
     EQ_Strip strip;
-    strip.band_settings({{"freq", 1000.0f}, {"gain", 0.0f}, {"stereo mode", 1.0f}, {"enabled", 1.0f}});
-    const auto tone = Strip::sine(1000.0f, 0.25f);
-    strip.run_blocks(20, tone, tone);
+    const auto tone =
+        strip.settled_on_tone({{"freq", 1000.0f}, {"gain", 0.0f}, {"stereo mode", 1.0f}, {"enabled", 1.0f}});
     strip.band_settings({{"gain", 12.0f}});
     const auto before = strip.run(tone, tone); // part of the way up on the left
     const float left_before = before.getMagnitude(0, 488, 24), right_before = before.getMagnitude(1, 488, 24);
@@ -216,9 +222,7 @@ TEST(EQModule, SwitchingLeftToRightMidGlideCarriesOnWithoutAJump)
 TEST(EQModule, ABandFadingOutStillFiltersUntilItsMixReachesZero)
 {
     EQ_Strip strip;
-    strip.band_settings({{"freq", 1000.0f}, {"gain", 12.0f}, {"enabled", 1.0f}});
-    const auto tone = Strip::sine(1000.0f, 0.25f);
-    strip.run_blocks(20, tone, tone);
+    const auto tone = strip.settled_on_tone({{"freq", 1000.0f}, {"gain", 12.0f}, {"enabled", 1.0f}});
     strip.band_settings({{"enabled", 0.0f}});
     const auto out = strip.run(tone, tone);
     EXPECT_GT(out.getMagnitude(0, 0, 48), 0.25f * 3.0f) << "first millisecond still boosted";
