@@ -63,16 +63,16 @@ juce::AudioProcessorValueTreeState::Listener* EQ_Module::getParameterListener(si
     }
 }
 
+// Playback starts on the settings as they are now (a host restores a project before it plays):
+// bands, automatic gain and output at rest on their targets. Filter states are cleared by
+// reset_module, which follows every prepare.
 void EQ_Module::prepare_module(const juce::dsp::ProcessSpec& spec)
 {
-    for (auto& band : eq.filters)
-        band.reset();
     sampling_rate_changed_module(spec.sampleRate);
-    for (auto& p : eq.bands)
-    {
-        p.target_mix = p.current_mix = p.enabled ? 1.0f : 0.0f;
-        p.fade_active = false;
-    }
+    for (auto& listener : listeners)
+        listener->settle();
+    auto_gain.snap();
+    output.snap();
 }
 
 void EQ_Module::reset_module()

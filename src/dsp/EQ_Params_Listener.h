@@ -49,7 +49,7 @@ public:
 
     // Designs for the new processing rate without changing any setting.
     void rate_changed() { parameterChanged(EQ_Rate_Notification, 0.0f); }
-    // Puts the glide and fade at rest on the targets (after construction).
+    // Puts the glide and fade at rest on the targets (after construction and when preparing).
     void settle();
 
 private:

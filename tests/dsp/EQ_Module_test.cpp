@@ -167,6 +167,34 @@ TEST(EQModule, FrequencyChangesGlideOverTensOfMilliseconds)
         EXPECT_GE(levels[i], levels[i - 1] * 0.97f) << "the level rises smoothly, window " << i;
 }
 
+// A host restores a project before it starts playback: the first block must already sound as
+// restored, with no glide from the defaults and no fade of the output or the automatic gain.
+TEST(EQModule, PlaybackStartsOnTheRestoredSettings)
+{
+    const auto first_and_settled = [](bool restore_before_prepare) {
+        Strip strip;
+        const auto restore = [&] {
+            strip.set("eqtopauto_gain_enabled", 1.0f);
+            strip.set("eqtopoutput", -8.0f);
+            for (const auto& [setting, value] : {std::pair{"freq", 3000.0f}, {"gain", 12.0f}, {"enabled", 1.0f}})
+                strip.set(ID::EQ::band_setting(setting)(0, band), value);
+        };
+        if (restore_before_prepare)
+            restore();
+        strip.processor.prepareToPlay(Strip::rate, Strip::block);
+        if (!restore_before_prepare)
+        {
+            restore();
+            strip.run_blocks(40, Strip::sine(1000.0f), Strip::sine(1000.0f));
+        }
+        return strip.run(Strip::sine(3000.0f, 0.25f), Strip::sine(3000.0f, 0.25f));
+    };
+    const auto first = first_and_settled(true), settled = first_and_settled(false);
+    // Past the filters' own start-up, which a settled run does not have.
+    EXPECT_NEAR(first.getMagnitude(0, 256, 256), settled.getMagnitude(0, 256, 256), 1e-3f);
+    EXPECT_NEAR(first.getMagnitude(0, 0, 64), settled.getMagnitude(0, 0, 64), 0.02f);
+}
+
 // A glide is designed per sample whatever the host's block size: the same glide in blocks of 512
 // and of 7 samples (runs cut at odd places) gives the same output, sample for sample.
 TEST(EQModule, GlidesDoNotDependOnTheBlockSize)
