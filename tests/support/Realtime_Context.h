@@ -1,0 +1,20 @@
+#pragma once
+
+// Marks the code that runs on the audio thread. In the RealtimeSanitizer build (ARDENTIS_RTSAN) the
+// sanitizer then reports any allocation, system call or blocking call made inside the scope; in the
+// other builds it marks nothing and the allocation counter does the checking.
+#if ARDENTIS_RTSAN
+#include <sanitizer/rtsan_interface.h>
+#endif
+
+struct Realtime_Scope
+{
+#if ARDENTIS_RTSAN
+    Realtime_Scope() { __rtsan_realtime_enter(); }
+    ~Realtime_Scope() { __rtsan_realtime_exit(); }
+#else
+    Realtime_Scope() = default;
+#endif
+    Realtime_Scope(const Realtime_Scope&) = delete;
+    Realtime_Scope& operator=(const Realtime_Scope&) = delete;
+};
