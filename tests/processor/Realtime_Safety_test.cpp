@@ -1,75 +1,155 @@
 #include "support/Allocation_Counter.h"
+#include "support/Realtime_Context.h"
 #include "support/Strip.h"
 #include "support/Test_Module.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
-// Runs `blocks` blocks and counts the heap allocations made inside processBlock.
-long allocations_while_processing(Strip& strip, int blocks)
+// The audio thread as the VST3 wrapper runs it: each block's automation is applied on this
+// thread right before processBlock (the wrapper's process call does so before it takes the
+// callback lock), and both run inside the counted, real-time region. Changes are resolved to
+// their parameters beforehand, as the wrapper holds its parameters; a change to the value the
+// parameter already has is dropped, as the wrapper drops it.
+class Audio_Thread
 {
-    juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), Strip::block);
-    juce::MidiBuffer midi;
-    long total = 0;
-    for (int b = 0; b < blocks; ++b)
+public:
+    explicit Audio_Thread(Strip& s) : strip(s), buffer(s.processor.getTotalNumInputChannels(), Strip::block)
+    {
+        queued.reserve(512);
+    }
+
+    void automate(const juce::String& id, float plain)
+    {
+        auto* p = strip.processor.parameters().getParameter(id);
+        queued.push_back({p, p->convertTo0to1(plain)});
+    }
+
+    // Something else the audio thread does before the next block (a reorder from the record).
+    void also(std::function<void()> action) { extra = std::move(action); }
+
+    // Runs `blocks` blocks, the queued automation delivered before the first; returns the
+    // allocations and releases counted on this thread.
+    long run(int blocks)
+    {
+        long total = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            fill();
+            Count_Allocations counter;
+            {
+                Realtime_Scope audio_thread;
+                for (const auto& change : queued)
+                    if (change.parameter->getValue() != change.normalised)
+                        change.parameter->setValueNotifyingHost(change.normalised);
+                if (extra)
+                    extra();
+                strip.processor.processBlock(buffer, midi);
+            }
+            total += counter.allocations();
+            queued.clear();
+            extra = nullptr;
+        }
+        return total;
+    }
+
+private:
+    struct Change
+    {
+        juce::RangedAudioParameter* parameter;
+        float normalised;
+    };
+
+    void fill()
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int i = 0; i < Strip::block; ++i)
-                buffer.setSample(c, i, std::sin(0.01f * (float) (b * Strip::block + i) * (float) (c + 1)));
-        Count_Allocations counter;
-        strip.processor.processBlock(buffer, midi);
-        total += counter.allocations();
+                buffer.setSample(c, i, 0.5f * std::sin(0.01f * (float) (position + i) * (float) (c + 1)));
+        position += Strip::block;
     }
-    return total;
-}
+
+    Strip& strip;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::vector<Change> queued;
+    std::function<void()> extra;
+    int position = 0;
+};
 } // namespace
 
-TEST(RealtimeSafety, CounterSeesAllocations)
+// The counter must see what a careless audio callback would do: JUCE's containers allocate with
+// the malloc family, not with operator new. Each allocation escapes through `seen`, or the
+// compiler may leave out an allocation that is freed at once.
+TEST(RealtimeSafety, CounterSeesEveryKindOfAllocation)
 {
-    Count_Allocations counter;
-    auto p = std::make_unique<std::vector<float>>(100);
-    EXPECT_GE(counter.allocations(), 2);
+    static void* volatile seen = nullptr;
+    if (!Allocation_Counter::available())
+        GTEST_SKIP() << "this build's sanitizer reports allocations itself";
+    void* outside = std::malloc(64);
+    void* outside_too = std::malloc(64);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"AudioBuffer constructed", [] { juce::AudioBuffer<float> b(2, 4096); }},
+        {"Array grown", [] { juce::Array<float> a; for (int i = 0; i < 100; ++i) a.add((float) i); }},
+        {"operator new", [] { auto p = std::make_unique<std::vector<float>>(100); }},
+        {"over-aligned operator new", [] { struct alignas(64) Wide { float x[16]; }; auto p = std::make_unique<Wide>(); seen = p.get(); }},
+        {"calloc", [] { seen = std::calloc(16, 4); std::free(seen); }},
+        {"posix_memalign", [] { void* p = nullptr; if (posix_memalign(&p, 64, 256) == 0) std::free(p); }},
+        {"free only", [&] { std::free(outside); }},
+        {"realloc", [&] { outside_too = std::realloc(outside_too, 1 << 20); }},
+    };
+    for (const auto& [name, action] : cases)
+    {
+        SCOPED_TRACE(name);
+        Count_Allocations counter;
+        action();
+        EXPECT_GT(counter.allocations(), 0);
+    }
+    std::free(outside_too);
 }
 
-// Every state the callback can be in: steady, ramps, module and bypass-all fades, reorders,
-// oversampling on and off, mono.
-TEST(RealtimeSafety, ProcessBlockNeverAllocates)
+// Every state the callback can be in, with every change delivered on the audio thread: steady,
+// ramps, module and bypass-all fades, a reorder, oversampling switched either way, mono.
+TEST(RealtimeSafety, AutomatedProcessBlockNeverAllocates)
 {
     for (const bool oversampling : {false, true})
         for (const bool mono : {false, true})
         {
             SCOPED_TRACE(testing::Message() << "oversampling " << oversampling << " mono " << mono);
             Strip strip(mono);
-            for (int slot = 0; slot < 4; ++slot)
-                strip.processor.set_module(static_cast<Index::Modules>(slot),
-                                           std::make_unique<Test_Module>(strip.processor.info(),
-                                                                         static_cast<Index::Modules>(slot), 0.9f));
+            for (const auto slot : {Index::Comp, Index::Gate})
+                strip.processor.set_module(slot, std::make_unique<Test_Module>(strip.processor.info(), slot, 0.9f));
+            strip.set(ID::EQ::Band::enabled(0, 2), 1.0f);
             strip.set("oversampling enabled", oversampling ? 1.0f : 0.0f);
             strip.processor.prepareToPlay(Strip::rate, Strip::block);
-            EXPECT_EQ(allocations_while_processing(strip, 4), 0) << "steady";
+            Audio_Thread audio(strip);
+            EXPECT_EQ(audio.run(4), 0) << "steady";
 
-            strip.set("input", 9.0f);
-            strip.set("lr balance", -0.4f);
-            strip.set("width", 2.5f);
-            strip.set("pan", 0.3f);
-            strip.set("master out", -12.0f);
-            strip.set("compenabled", 0.0f);
-            strip.set("eqbotenabled", 1.0f);
-            EXPECT_EQ(allocations_while_processing(strip, 4), 0) << "ramps and module fades";
+            for (const auto& [id, value] : {std::pair<const char*, float>{"input", 9.0f}, {"lr balance", -0.4f},
+                                            {"width", 2.5f}, {"pan", 0.3f}, {"master out", -12.0f},
+                                            {"compenabled", 0.0f}, {"eqbotenabled", 1.0f}, {"eqtopenabled", 0.0f},
+                                            {"eqbotoutput", -6.0f}, {"eqtopauto_gain_enabled", 0.0f}})
+                audio.automate(id, value);
+            EXPECT_EQ(audio.run(4), 0) << "ramps and module fades";
 
-            strip.set("bypass", 0.0f);
-            EXPECT_EQ(allocations_while_processing(strip, 40), 0) << "bypass-all fade and bypassed";
-            strip.set("bypass", 1.0f);
-            strip.processor.info().module_order.move(0, 2);
-            EXPECT_EQ(allocations_while_processing(strip, 4), 0) << "bypass-all fade-in and reorder";
-            strip.set("oversampling enabled", oversampling ? 0.0f : 1.0f);
-            EXPECT_EQ(allocations_while_processing(strip, 4), 0) << "oversampling switched while running";
+            audio.automate("bypass", 0.0f);
+            EXPECT_EQ(audio.run(40), 0) << "bypass-all fade and bypassed";
+            audio.automate("bypass", 1.0f);
+            audio.also([&] { strip.processor.info().module_order.move(0, 2); });
+            EXPECT_EQ(audio.run(4), 0) << "bypass-all fade-in and reorder";
+            audio.automate("oversampling enabled", oversampling ? 0.0f : 1.0f);
+            EXPECT_EQ(audio.run(4), 0) << "oversampling switched while running";
+            audio.automate("oversampling enabled", oversampling ? 1.0f : 0.0f);
+            EXPECT_EQ(audio.run(4), 0) << "oversampling switched back";
         }
 }
 
-// Both equalisers with every shape and stereo mode, gliding and fading all the time.
-TEST(RealtimeSafety, GlidingEqualisersNeverAllocate)
+// Both equalisers with every shape and stereo mode, their bands automated every other block so
+// they glide and fade all the time: designs, shelf solves and the automatic gain's integration
+// all run on the audio thread.
+TEST(RealtimeSafety, AutomatedGlidingEqualisersNeverAllocate)
 {
     for (const bool oversampling : {false, true})
     {
@@ -78,23 +158,25 @@ TEST(RealtimeSafety, GlidingEqualisersNeverAllocate)
         strip.set("oversampling enabled", oversampling ? 1.0f : 0.0f);
         strip.set("eqbotenabled", 1.0f);
         strip.processor.prepareToPlay(Strip::rate, Strip::block);
+        Audio_Thread audio(strip);
         long allocations = 0;
         for (int step = 0; step < 24; ++step)
         {
             for (size_t e = 0; e < 2; ++e)
                 for (size_t b = 0; b < 6; ++b)
                 {
+                    namespace Band = ID::EQ::Band;
                     const auto k = static_cast<float>((step + (int) b + 3 * (int) e) % 7);
-                    strip.set(ID::EQ::Band::enabled(e, b), step % 5 == 4 && b == 0 ? 0.0f : 1.0f);
-                    strip.set(ID::EQ::Band::shape(e, b), k);
-                    strip.set(ID::EQ::Band::stereo_mode(e, b), static_cast<float>((step + (int) b) % 5));
-                    strip.set(ID::EQ::Band::freq(e, b), 30.0f * std::pow(1.9f, k + (float) b));
-                    strip.set(ID::EQ::Band::gain(e, b), step % 2 == 0 ? 9.0f : -12.0f);
-                    strip.set(ID::EQ::Band::q(e, b), 0.3f + k);
-                    strip.set(ID::EQ::Band::balance(e, b), 0.5f - 0.25f * k);
-                    strip.set(ID::EQ::Band::listen(e, b), step % 6 == 5 && b == 3 ? 1.0f : 0.0f);
+                    audio.automate(Band::enabled(e, b), step % 5 == 4 && b == 0 ? 0.0f : 1.0f);
+                    audio.automate(Band::shape(e, b), k);
+                    audio.automate(Band::stereo_mode(e, b), static_cast<float>((step + (int) b) % 5));
+                    audio.automate(Band::freq(e, b), 30.0f * std::pow(1.9f, k + (float) b));
+                    audio.automate(Band::gain(e, b), step % 2 == 0 ? 9.0f : -12.0f);
+                    audio.automate(Band::q(e, b), 0.3f + k);
+                    audio.automate(Band::balance(e, b), 0.5f - 0.25f * k);
+                    audio.automate(Band::listen(e, b), step % 6 == 5 && b == 3 ? 1.0f : 0.0f);
                 }
-            allocations += allocations_while_processing(strip, 2);
+            allocations += audio.run(2);
         }
         EXPECT_EQ(allocations, 0);
     }

@@ -13,7 +13,7 @@ struct Realtime_Scope
     Realtime_Scope() { __rtsan_realtime_enter(); }
     ~Realtime_Scope() { __rtsan_realtime_exit(); }
 #else
-    Realtime_Scope() = default;
+    Realtime_Scope() {} // user-provided, so a scope variable is not reported as unused
 #endif
     Realtime_Scope(const Realtime_Scope&) = delete;
     Realtime_Scope& operator=(const Realtime_Scope&) = delete;
