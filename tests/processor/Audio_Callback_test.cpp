@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 const auto tone = Strip::sine(440.0f, 0.5f);
@@ -167,4 +169,43 @@ TEST(Meters, PeaksFallByTheReleaseFactorThenDropToTheFloor)
     EXPECT_GT(info.input_level_db[0], -60.1f);
     strip.run_blocks(5, zero, zero);
     EXPECT_FLOAT_EQ(info.input_level_db[0], -100.0f);
+}
+
+// Automation arrives on the audio thread, where telling the host is not allowed: the new latency
+// reaches the host at the message thread's next tick, and only from there.
+TEST(Oversampling, ASwitchOnTheAudioThreadIsReportedFromTheMessageThread)
+{
+    struct Latency_Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (!details.latencyChanged)
+                return;
+            reported.push_back(p->getLatencySamples());
+            on_message_thread = on_message_thread && juce::MessageManager::existsAndIsCurrentThread();
+        }
+        std::vector<int> reported;
+        bool on_message_thread = true;
+    };
+
+    Strip strip;
+    Latency_Listener host;
+    strip.processor.addListener(&host);
+    for (const float on : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(on);
+        std::thread audio([&] { strip.set("oversampling enabled", on); });
+        audio.join();
+        EXPECT_TRUE(host.reported.empty() || host.reported.back() != (on != 0.0f ? 38 : 0)) << "told from the audio thread";
+        EXPECT_DOUBLE_EQ(strip.processor.info().processing_sample_rate, (on != 0.0f ? 4 : 1) * Strip::rate);
+
+        strip.processor.latency().report_pending();
+        ASSERT_FALSE(host.reported.empty());
+        EXPECT_EQ(host.reported.back(), on != 0.0f ? 38 : 0);
+        EXPECT_EQ(strip.processor.getLatencySamples(), on != 0.0f ? 38 : 0);
+    }
+    EXPECT_TRUE(host.on_message_thread);
+    EXPECT_EQ(host.reported.size(), 2u);
+    strip.processor.removeListener(&host);
 }
