@@ -5,12 +5,6 @@
 namespace
 {
 constexpr double glide_seconds = 0.02;
-enum Kind : size_t
-{
-    module_enabled = 7,
-    output_kind = 8,
-    auto_gain_kind = 10
-};
 } // namespace
 
 EQ_Module::EQ_Module(Processor_Info& info, int eq_index, juce::AudioProcessorValueTreeState& tree)
@@ -26,9 +20,9 @@ EQ_Module::EQ_Module(Processor_Info& info, int eq_index, juce::AudioProcessorVal
                                       &eq.filters[b],
                                       std::span<EQ_Parameters_>(eq.bands),
                                       &eq.auto_gain_db,
-                                      &glide_coefficient,
                                       tree.getRawParameterValue(ID::EQ::Band::gain((size_t) eq_index, b))};
         listeners[b] = std::make_unique<Listener>(b, context);
+        processors[b] = std::make_unique<Processor>(info, eq.bands[b], eq.filters[b], glide_coefficient);
     }
     sync(tree);
 }
@@ -44,7 +38,7 @@ void EQ_Module::sync(juce::AudioProcessorValueTreeState& tree)
                                Band_ID::enabled(e, b), Band_ID::gain(e, b), Band_ID::freq(e, b), Band_ID::q(e, b),
                                Band_ID::listen(e, b)})
             listeners[b]->parameterChanged(id, tree.getRawParameterValue(id)->load());
-        listeners[b]->settle();
+        processors[b]->settle();
     }
     auto_gain_listener.parameterChanged({}, tree.getRawParameterValue(ID::EQ::auto_gain_enabled(e))->load());
     output_listener.parameterChanged({}, tree.getRawParameterValue(ID::EQ::output(e))->load());
@@ -54,11 +48,12 @@ void EQ_Module::sync(juce::AudioProcessorValueTreeState& tree)
 
 juce::AudioProcessorValueTreeState::Listener* EQ_Module::getParameterListener(size_t, size_t band, size_t kind)
 {
+    using namespace Index::Listener_Kind;
     switch (kind)
     {
-    case module_enabled: return &enable_smoother.enabled_listener;
-    case output_kind: return &output_listener;
-    case auto_gain_kind: return &auto_gain_listener;
+    case eq_enabled: return &enable_smoother.enabled_listener;
+    case eq_output: return &output_listener;
+    case eq_auto_gain_enabled: return &auto_gain_listener;
     default: return band < listeners.size() ? listeners[band].get() : nullptr;
     }
 }
@@ -69,8 +64,8 @@ juce::AudioProcessorValueTreeState::Listener* EQ_Module::getParameterListener(si
 void EQ_Module::prepare_module(const juce::dsp::ProcessSpec& spec)
 {
     sampling_rate_changed_module(spec.sampleRate);
-    for (auto& listener : listeners)
-        listener->settle();
+    for (auto& band : processors)
+        band->settle();
     auto_gain.snap();
     output.snap();
 }
@@ -86,7 +81,7 @@ void EQ_Module::sampling_rate_changed_module(const double& newRate)
     output.coefficient = Levels::fade_coefficient(newRate);
     glide_coefficient = Levels::one_pole(newRate, glide_seconds);
     for (auto& listener : listeners)
-        listener->rate_changed();
+        listener->update_coeff();
 }
 
 void EQ_Module::process_module(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>&)
@@ -101,9 +96,8 @@ void EQ_Module::process_module(juce::dsp::AudioBlock<float>& main, juce::dsp::Au
         input_meters[c].publish(meters.input_db[c]);
     }
 
-    for (size_t b = 0; b < listeners.size(); ++b)
-        EQ_Band_Processor<Normal_EQ_Type>::configure_and_process_band(eq.bands[b], eq.filters[b], *listeners[b], main,
-                                                                       glide_coefficient);
+    for (auto& band : processors)
+        band->configure_and_process_band(main);
     if (eq.auto_gain_enabled)
         auto_gain.process(main);
     output.process(main);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DSP_Module.h"
+#include "dsp/EQ_Band_Processor.h"
 #include "dsp/EQ_Params_Listener.h"
 #include "dsp/Listeners.h"
 #include "dsp/Peak_Meter.h"
@@ -27,6 +28,7 @@ public:
 
 private:
     using Listener = EQ_Params_Listener<Normal_EQ_Type>;
+    using Processor = EQ_Band_Processor<Normal_EQ_Type>;
 
     int index;
     EQ_Record& eq;
@@ -35,6 +37,7 @@ private:
     Smoothed_Gain_Module output;
     float glide_coefficient;
     std::array<std::unique_ptr<Listener>, Normal_EQ_Type::num_bands> listeners;
+    std::array<std::unique_ptr<Processor>, Normal_EQ_Type::num_bands> processors;
     Bool_Listener auto_gain_listener;
     Float_Listener output_listener;
 };

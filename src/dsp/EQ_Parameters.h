@@ -1,8 +1,7 @@
 #pragma once
 
 #include "dsp/EQ_Types.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/One_Pole.h"
 
 #include <array>
 
@@ -24,12 +23,12 @@ struct EQ_Parameters_
     float secondary_gain_position = 0.5f;
     float secondary_freq_position = 0.0f;
     float target_mix = 0.0f;
-    float current_gain_position = 0.5f;
-    float current_freq_position = 0.0f;
-    float current_q_position = 0.0f;
-    float current_secondary_gain_position = 0.5f;
-    float current_secondary_freq_position = 0.0f;
-    float current_mix = 0.0f;
+    One_Pole current_gain_position{0.5f};
+    One_Pole current_freq_position{0.0f};
+    One_Pole current_q_position{0.0f};
+    One_Pole current_secondary_gain_position{0.5f};
+    One_Pole current_secondary_freq_position{0.0f};
+    One_Pole current_mix{0.0f};
     bool fade_active = false;
     bool listen = false;
 
@@ -46,44 +45,3 @@ struct EQ_Parameters_
 };
 
 using SC_EQ_Parameters = EQ_Parameters_;
-
-// The filters of one band: first and second section of channel A (left or mid) and of channel B
-// (right or side), with the coefficients the listener designed for them. Each filter owns its
-// coefficient object for life, so installing new values only writes into it.
-struct Band
-{
-    enum Role
-    {
-        A1,
-        A2,
-        B1,
-        B2
-    };
-    using Values = std::array<float, 6>; // b0 b1 b2 a0 a1 a2
-
-    Band();
-    // Writes normalised values into the filter's own coefficient storage, as the library's own
-    // assignment would (multiplying by 1 / a0), without its bookkeeping: this runs per sample in glides.
-    void install(Role role, const Values& values)
-    {
-        auto* c = filters[role].coefficients->getRawCoefficients();
-        const float a0_inverse = values[3] != 0.0f ? 1.0f / values[3] : 0.0f;
-        c[0] = values[0] * a0_inverse;
-        c[1] = values[1] * a0_inverse;
-        c[2] = values[2] * a0_inverse;
-        c[3] = values[4] * a0_inverse;
-        c[4] = values[5] * a0_inverse;
-    }
-    void install_pending();
-    void reset();
-    void snap_to_zero();
-
-    std::array<juce::dsp::IIR::Filter<float>, 4> filters;
-    std::array<Values, 4> pending;
-    // Bumped by the listener with every new design; the audio thread installs when it differs.
-    unsigned pending_version = 0;
-    unsigned installed_version = 0;
-    bool gliding = false;
-};
-
-template <std::size_t N> using Bands = std::array<Band, N>;

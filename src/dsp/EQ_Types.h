@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/Levels.h"
+
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 // Tags of the two equaliser families that share the band machinery: the main six-band
@@ -61,10 +64,11 @@ inline constexpr float lowest_freq = 20.0f;
 inline constexpr float lowest_q = 0.025f;
 inline constexpr float log2_1000 = 9.965784f;  // octaves from 20 Hz to 20 kHz
 inline constexpr float log2_1600 = 10.643856f; // octaves from Q 0.025 to Q 40
-float of_gain_db(float db);
-float of_freq(float hz);
-float of_q(float q);
-float to_gain_db(float position);
-float to_freq(float position);
-float to_q(float position);
+inline float of_gain_db(float db) { return (db + 30.0f) / 60.0f; }
+inline float of_freq(float hz) { return hz <= 0.0f ? 0.0f : std::log2(hz / lowest_freq) / log2_1000; }
+inline float of_q(float q) { return q <= 0.0f ? 0.0f : std::log2(q / lowest_q) / log2_1600; }
+inline float to_gain_db(float position) { return 60.0f * position - 30.0f; }
+inline float to_freq(float position) { return lowest_freq * std::exp2(log2_1000 * position); }
+inline float to_q(float position) { return lowest_q * std::exp2(log2_1600 * position); }
+inline float to_linear_gain(float position) { return Levels::db_to_gain(to_gain_db(position)); }
 } // namespace Position

@@ -1,3 +1,4 @@
+#include "dsp/EQ_Band_Processor.h"
 #include "dsp/EQ_Params_Listener.h"
 #include "dsp/Filter_Design.h"
 #include "processor/PluginProcessor.h"
@@ -13,19 +14,24 @@ struct SC_EQ
     SC_EQ_Record& sc = processor.info().sc_eq[0];
     float glide = Levels::one_pole(48000.0, 0.02);
     std::vector<std::unique_ptr<EQ_Params_Listener<SC_EQ_Type>>> listeners;
+    std::vector<std::unique_ptr<EQ_Band_Processor<SC_EQ_Type>>> bands;
 
     SC_EQ()
     {
         processor.info().processing_sample_rate = 48000.0;
         for (size_t b = 0; b < 3; ++b)
+        {
             listeners.push_back(std::make_unique<EQ_Params_Listener<SC_EQ_Type>>(
-                b, EQ_Band_Context{&processor.info(), &sc.bands[b], &sc.filters[b], {}, nullptr, &glide, nullptr}));
+                b, EQ_Band_Context{&processor.info(), &sc.bands[b], &sc.filters[b], {}, nullptr, nullptr}));
+            bands.push_back(
+                std::make_unique<EQ_Band_Processor<SC_EQ_Type>>(processor.info(), sc.bands[b], sc.filters[b], glide));
+        }
     }
 
     void set(const char* setting, size_t band, float value)
     {
         listeners[band]->parameterChanged(ID::Comp::sc_eq(setting)(band), value);
-        listeners[band]->settle();
+        bands[band]->settle();
     }
 
     // Steady gain in dB of a 1 kHz-ish sine through band `b`.
@@ -42,7 +48,7 @@ struct SC_EQ
                 in = buffer.getRMSLevel(0, 0, 4800);
             juce::dsp::AudioBlock<float> block(buffer);
             const juce::ScopedLock lock(processor.getCallbackLock());
-            EQ_Band_Processor<SC_EQ_Type>::configure_and_process_band(sc.bands[b], sc.filters[b], *listeners[b], block, glide);
+            bands[b]->configure_and_process_band(block);
         }
         out = buffer.getRMSLevel(0, 0, 4800);
         return 20.0 * std::log10(out / in);

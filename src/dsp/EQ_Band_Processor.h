@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dsp/Band.h"
+#include "dsp/EQ_Band_Design.h"
+#include "dsp/EQ_Parameters.h"
+#include "registry/Processor_Info.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// The audio-thread side of a band: runs it on a block in stereo, left/right or mid/side, whole
+// blocks while it is steady, sample by sample while it fades or glides. A gliding band is
+// designed anew for every sample from that sample's positions; a run of samples is stepped and
+// designed together (the same numbers, faster) before it is filtered.
+template <typename T> class EQ_Band_Processor
+{
+public:
+    EQ_Band_Processor(Processor_Info& record, EQ_Parameters_& params, Band& band, const float& glide_coefficient);
+
+    void configure_and_process_band(juce::dsp::AudioBlock<float>& block);
+    // Puts the glide and fade at rest on the targets (after construction and when preparing).
+    void settle();
+
+    static constexpr size_t glide_run = EQ_Band_Design::max_run;
+
+private:
+    void apply_band_processing(juce::dsp::AudioBlock<float>& block, bool channel_a, bool channel_b);
+    // Steps the glide through up to `samples` samples and designs each; returns how many glided.
+    size_t glide(size_t samples);
+    // Installs the coefficients of sample `k` of the last glide run.
+    void install_glide_sample(size_t k);
+    EQ_Band_Design::Input step_glide();
+
+    // A value computed from a position, kept until the position changes: usually only some
+    // positions move (a frequency sweep keeps its gain), and this skips their transcendental calls.
+    struct Cached_Value
+    {
+        float position = -1.0f, value = 0.0f;
+        float operator()(float p, float (*convert)(float))
+        {
+            if (p != position)
+            {
+                position = p;
+                value = convert(p);
+            }
+            return value;
+        }
+    };
+    struct Glide_Values
+    {
+        Cached_Value gain, freq, secondary_gain, secondary_freq, q;
+    };
+
+    Processor_Info& record;
+    EQ_Parameters_& p;
+    Band& band;
+    const float& glide_coefficient;
+    Glide_Values glide_values;
+    std::array<EQ_Band_Design::Sections, glide_run> run_values;
+    std::array<EQ_Band_Design::Valid, glide_run> run_valid{};
+};
