@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Levels.h"
+#include "dsp/One_Pole.h"
 #include "registry/Processor_Info.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,7 +47,7 @@ public:
     {
         if (dry.getNumChannels() != channels || dry.getNumSamples() != max_block)
             dry.setSize(channels, max_block);
-        current = target = *enabled ? 1.0f : 0.0f;
+        mix_ramp.current = target = *enabled ? 1.0f : 0.0f;
         crossfade_active = false;
         set_rate(rate);
     }
@@ -75,13 +76,9 @@ public:
         const auto channels = main.getNumChannels();
         for (size_t i = 0; i < main.getNumSamples(); ++i)
         {
-            current = (current - target) * coefficient + target;
-            if (std::abs(current - target) < Levels::mix_snap)
-            {
-                current = target;
-                if (target == 0.0f || target == 1.0f)
-                    crossfade_active = false;
-            }
+            if (mix_ramp.step_and_snap(target, coefficient, Levels::mix_snap) && (target == 0.0f || target == 1.0f))
+                crossfade_active = false;
+            const float current = mix_ramp.current;
             for (size_t c = 0; c < channels; ++c)
             {
                 auto* wet = main.getChannelPointer(c);
@@ -92,7 +89,7 @@ public:
 
     bool is_enabled() const { return *enabled; }
     bool is_fading() const { return crossfade_active; }
-    float mix() const { return current; }
+    float mix() const { return mix_ramp.current; }
 
     Enabled_Listener enabled_listener{*this};
 
@@ -101,7 +98,7 @@ private:
     Processor_Info* record;
     bool* enabled;
     bool notify = true;
-    float current = 1.0f;
+    One_Pole mix_ramp{1.0f};
     float target = 1.0f;
     float coefficient = Levels::default_fade_coefficient;
     bool crossfade_active = false;

@@ -19,7 +19,7 @@ Width_Pan_Module::Width_Pan_Module(Processor_Info& record_)
 
 void Width_Pan_Module::Width_L_Listener::parameterChanged(const juce::String&, float w)
 {
-    module.record.width = w;
+    module.record.width.store(w, std::memory_order_relaxed);
     module.record.editor_refresh = true;
     const float a = juce::jlimit(-1.0f, 1.0f, 0.5f * w + 0.5f);
     const float b = juce::jlimit(-1.0f, 1.0f, 1.0f - (0.5f * w + 0.5f));
@@ -31,7 +31,7 @@ void Width_Pan_Module::Width_L_Listener::parameterChanged(const juce::String&, f
 
 void Width_Pan_Module::Pan_Listener::parameterChanged(const juce::String&, float p)
 {
-    module.record.pan = p;
+    module.record.pan.store(p, std::memory_order_relaxed);
     module.record.editor_refresh = true;
     const float l = juce::jlimit(0.0f, 1.0f, 1.0f - p);
     const float r = juce::jlimit(0.0f, 1.0f, 1.0f + p);
@@ -69,26 +69,26 @@ void Width_Pan_Module::snap()
 {
     for (auto& t : terms)
     {
-        t.current_db = t.target_db;
+        t.current_db.current = t.target_db;
         t.current_sign = t.target_sign;
     }
 }
 
 bool Width_Pan_Module::Term::settled() const
 {
-    return current_sign == target_sign && std::abs(current_db - target_db) < Levels::gain_snap_db;
+    return current_sign == target_sign && current_db.near(target_db, Levels::gain_snap_db);
 }
 
 void Width_Pan_Module::Term::step(float c)
 {
     // A sign change passes through silence rather than jumping across zero.
     const float goal = current_sign == target_sign ? target_db : Levels::floor_db;
-    current_db = (current_db - goal) * c + goal;
-    if (current_sign != target_sign && current_db < sign_flip_db)
+    current_db.step(goal, c);
+    if (current_sign != target_sign && current_db.current < sign_flip_db)
         current_sign = target_sign;
 }
 
-float Width_Pan_Module::Term::gain() const { return current_sign * Levels::db_to_gain(current_db); }
+float Width_Pan_Module::Term::gain() const { return current_sign * Levels::db_to_gain(current_db.current); }
 
 void Width_Pan_Module::process(juce::dsp::AudioBlock<float>& block)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/One_Pole.h"
 #include "registry/Processor_Info.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,7 +64,7 @@ private:
     {
         float target_db = -100.0f;
         float target_sign = 1.0f;
-        float current_db = -100.0f;
+        One_Pole current_db{-100.0f};
         float current_sign = 1.0f;
 
         bool settled() const;
