@@ -36,7 +36,7 @@ public:
 
 private:
     Processor_Info& record;
-    float compensation_db = 0.0f;
+    std::atomic<float> compensation_db{0.0f};
     Smoothed_Gain_Module input;
     Smoothed_Gain_Module compensation{compensation_db};
 };

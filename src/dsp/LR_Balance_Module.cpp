@@ -8,7 +8,7 @@ LR_Balance_Module::LR_Balance_Module(Processor_Info& record_) : record(record_)
 
 void LR_Balance_Module::LR_Balance_Module_Listener::parameterChanged(const juce::String&, float value)
 {
-    module.record.lr_balance = value;
+    module.record.lr_balance.store(value, std::memory_order_relaxed);
     const juce::ScopedLock lock(module.record.callback_lock());
     module.set_pan(value);
 }

@@ -4,11 +4,17 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <type_traits>
+
 // Parameter listeners that copy a value into a field the audio thread reads, under the callback lock.
+// Levels are atomic as well, because editors read them without the lock.
 template <typename Value> class Value_Listener : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    Value_Listener(Processor_Info& record_, Value& target_, bool notify_ = true)
+    using Target = std::conditional_t<std::is_same_v<Value, float>, std::atomic<float>, Value>;
+
+    Value_Listener(Processor_Info& record_, Target& target_, bool notify_ = true)
         : record(&record_), target(&target_), notify(notify_)
     {
     }
@@ -17,23 +23,20 @@ public:
     {
         {
             const juce::ScopedLock lock(record->callback_lock());
-            *target = convert(value);
+            if constexpr (std::is_same_v<Value, float>)
+                target->store(value, std::memory_order_relaxed);
+            else
+                *target = convert(value);
         }
         if (notify)
             record->editor_refresh = true;
     }
 
 private:
-    static Value convert(float value)
-    {
-        if constexpr (std::is_same_v<Value, bool>)
-            return value != 0.0f;
-        else
-            return value;
-    }
+    static Value convert(float value) { return static_cast<Value>(value != 0.0f); }
 
     Processor_Info* record;
-    Value* target;
+    Target* target;
     bool notify;
 };
 

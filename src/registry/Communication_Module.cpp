@@ -16,6 +16,7 @@ void remove_index(std::vector<int>& indices, int removed)
 
 void Communication_Module::register_instance(Processor_Info& info, bool host_has_context)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     host_context_available = host_has_context;
     info.registry_index = static_cast<int>(instances.size());
     instances.push_back(&info);
@@ -25,6 +26,7 @@ void Communication_Module::register_instance(Processor_Info& info, bool host_has
 
 void Communication_Module::remove_instance(Processor_Info& info)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const int removed = info.registry_index;
     if (!juce::isPositiveAndBelow(removed, static_cast<int>(instances.size())) || instances[(size_t) removed] != &info)
         return;

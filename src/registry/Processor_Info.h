@@ -1,9 +1,11 @@
 #pragma once
 
+#include "dsp/Band.h"
 #include "dsp/EQ_Parameters.h"
 #include "dsp/FFT_Fifo.h"
 #include "processor/Module_Order.h"
 
+#include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -28,8 +30,8 @@ struct EQ_Record
 {
     std::array<EQ_Parameters_, 6> bands;
     Bands<6> filters;
-    float auto_gain_db = 0.0f;
-    float output_db = 0.0f;
+    std::atomic<float> auto_gain_db{0.0f};
+    std::atomic<float> output_db{0.0f};
     bool auto_gain_enabled = true;
 };
 
@@ -45,10 +47,13 @@ struct SC_EQ_Record
 // changes are made under the owning processor's callback lock.
 struct Processor_Info
 {
-    explicit Processor_Info(VelquinAudioProcessor& owner) : processor(owner) {}
+    Processor_Info(VelquinAudioProcessor& owner, const juce::CriticalSection& owner_callback_lock)
+        : processor(owner), lock(owner_callback_lock)
+    {
+    }
 
     // The owner's callback lock: every change of audio-thread state is made under it.
-    const juce::CriticalSection& callback_lock() const;
+    const juce::CriticalSection& callback_lock() const { return lock; }
 
     int registry_index = -1;
     int last_button_index = -1;
@@ -83,15 +88,20 @@ struct Processor_Info
 
     std::atomic<bool> editor_refresh{true};
 
-    // Values mirrored by the stage listeners for other instances' editors.
-    float input_db = 0.0f;
-    float master_out_db = 0.0f;
-    float lr_balance = 0.0f;
-    float pan = 0.0f;
-    float width = 1.0f;
+    // Values mirrored by the stage listeners for other instances' editors, which read them
+    // without the lock.
+    std::atomic<float> input_db{0.0f};
+    std::atomic<float> master_out_db{0.0f};
+    std::atomic<float> lr_balance{0.0f};
+    std::atomic<float> pan{0.0f};
+    std::atomic<float> width{1.0f};
 
     bool processing_enabled = true;
     bool oversampling_on = false;
 
+    // For editors, which reach the instance's parameters and host context through it.
     VelquinAudioProcessor& processor;
+
+private:
+    const juce::CriticalSection& lock;
 };

@@ -1,0 +1,117 @@
+#include "dsp/Levels.h"
+#include "support/Strip.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <thread>
+
+namespace
+{
+juce::RangedAudioParameter& parameter(Strip& strip, const juce::String& id)
+{
+    return *strip.processor.parameters().getParameter(id);
+}
+
+void set_plain(juce::RangedAudioParameter& p, float plain) { p.setValueNotifyingHost(p.convertTo0to1(plain)); }
+} // namespace
+
+// An editor drags a band's frequency while the host automates its gain: each round both threads
+// deliver their last value at the same moment, and the band must end on both. A listener that
+// published a copy of the settings it had read before the other's change would lose that change.
+TEST(Concurrency, TheLastChangeOfEveryBandParameterWins)
+{
+    Strip strip;
+    const size_t band = 2;
+    auto& freq = parameter(strip, ID::EQ::Band::freq(0, band));
+    auto& gain = parameter(strip, ID::EQ::Band::gain(0, band));
+    auto& record = strip.processor.info().eq[0].bands[band];
+    auto& filters = strip.processor.info().eq[0].filters[band];
+    set_plain(parameter(strip, ID::EQ::Band::enabled(0, band)), 1.0f);
+
+    constexpr int rounds = 300;
+    std::barrier start(2);
+    const auto freq_of = [](int round) { return 200.0f + 10.0f * (float) round; };
+    const auto gain_of = [](int round) { return -12.0f + 0.07f * (float) round; };
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::thread host([&] {
+            start.arrive_and_wait();
+            set_plain(gain, gain_of(round));
+        });
+        start.arrive_and_wait();
+        set_plain(freq, freq_of(round));
+        host.join();
+
+        SCOPED_TRACE(round);
+        const juce::ScopedLock lock(strip.processor.getCallbackLock());
+        ASSERT_FLOAT_EQ(record.freq, freq.convertFrom0to1(freq.getValue()));
+        ASSERT_FLOAT_EQ(record.gain, Levels::db_to_gain(gain.convertFrom0to1(gain.getValue())));
+    }
+
+    // The published design is the one these final settings give.
+    const auto published = filters.pending;
+    strip.processor.module(Index::EQ1)->sampling_rate_changed(Strip::rate);
+    EXPECT_EQ(filters.pending, published);
+}
+
+// The audio thread runs blocks while an editor changes the same bands and stages on the message
+// thread and the host automates them on a third thread. Bounded by a number of blocks; run under
+// the thread sanitizer to show every shared value is locked or atomic.
+TEST(Concurrency, ProcessingWhileAnEditorAndTheHostChangeTheSameSettings)
+{
+    Strip strip;
+    strip.set("eqbotenabled", 1.0f);
+    for (size_t e = 0; e < 2; ++e)
+        strip.set(ID::EQ::Band::enabled(e, 1), 1.0f);
+
+    namespace Band = ID::EQ::Band;
+    const std::vector<std::pair<juce::String, std::pair<float, float>>> editor_changes = {
+        {Band::freq(0, 1), {100.0f, 5000.0f}}, {Band::gain(0, 1), {-12.0f, 12.0f}}, {Band::q(1, 1), {0.3f, 4.0f}},
+        {Band::shape(1, 1), {2.0f, 4.0f}},     {"width", {0.0f, 2.0f}},             {"pan", {-0.5f, 0.5f}},
+        {"input", {-6.0f, 6.0f}},              {"master out", {-12.0f, 0.0f}},       {"lr balance", {-0.3f, 0.3f}}};
+    const std::vector<std::pair<juce::String, std::pair<float, float>>> host_changes = {
+        {Band::gain(0, 1), {-6.0f, 6.0f}}, {Band::q(0, 1), {0.5f, 2.0f}},           {Band::freq(1, 1), {60.0f, 8000.0f}},
+        {Band::stereo_mode(0, 1), {0.0f, 3.0f}}, {Band::balance(1, 1), {-1.0f, 1.0f}}, {"width", {0.5f, 1.5f}},
+        {"master out", {-6.0f, -1.0f}},    {"eqbotenabled", {0.0f, 1.0f}},          {"bypass", {0.0f, 1.0f}},
+        {"oversampling enabled", {0.0f, 1.0f}}, {Band::enabled(0, 1), {0.0f, 1.0f}}};
+
+    std::atomic<bool> done{false};
+    const auto change_until_done = [&](const auto& changes, bool gestures) {
+        std::vector<juce::RangedAudioParameter*> targets;
+        for (const auto& change : changes)
+            targets.push_back(&parameter(strip, change.first));
+        for (int step = 0; !done.load(); ++step)
+            for (size_t i = 0; i < changes.size(); ++i)
+            {
+                const auto [low, high] = changes[i].second;
+                if (gestures)
+                    targets[i]->beginChangeGesture();
+                set_plain(*targets[i], step % 2 == 0 ? low : high);
+                if (gestures)
+                    targets[i]->endChangeGesture();
+            }
+    };
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), Strip::block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 400; ++b)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < Strip::block; ++i)
+                    buffer.setSample(c, i, 0.25f * std::sin(0.03f * (float) (b * Strip::block + i)));
+            const juce::ScopedLock lock(strip.processor.getCallbackLock());
+            strip.processor.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < Strip::block; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(c, i)));
+        }
+        done = true;
+    });
+    std::thread host([&] { change_until_done(host_changes, false); });
+    change_until_done(editor_changes, true);
+    audio.join();
+    host.join();
+}
