@@ -22,6 +22,41 @@ inline constexpr int num_eq_modules = 2;
 inline constexpr int num_eq_bands = 6;
 inline constexpr int num_sc_eq_bands = 3;
 inline constexpr int num_comp_sets = 2;
+
+// The role of a parameter in its module: what the processor asks a module's
+// getParameterListener for when it registers that parameter.
+namespace Listener_Kind
+{
+enum EQ : std::size_t
+{
+    band_enabled = 0,
+    band_gain = 1,
+    band_freq = 2,
+    band_q = 3,
+    band_shape = 4,
+    band_stereo_mode = 5,
+    band_balance = 6,
+    eq_enabled = 7,
+    eq_output = 8,
+    band_listen = 9,
+    eq_auto_gain_enabled = 10,
+};
+enum Dynamics : std::size_t
+{
+    dynamics_enabled = 0,
+    threshold = 1,
+    ratio = 2,
+    attack = 3,
+    release = 4,
+    dynamics_output = 5,
+    mix = 6,
+    sc_eq_band = 7,
+    lr_link = 8,
+    ext_sc_mix = 9,
+    final_output = 10,
+    sc_eq_listen_enabled = 11,
+};
+} // namespace Listener_Kind
 } // namespace Index
 
 inline juce::String band_number(std::size_t index) { return juce::String(static_cast<int>(index) + 1); }

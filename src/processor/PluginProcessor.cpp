@@ -77,37 +77,45 @@ void VelquinAudioProcessor::register_module_listeners(Index::Modules slot, bool 
 
     if (slot == Index::EQ1 || slot == Index::EQ2)
     {
+        using namespace Index::Listener_Kind;
         const auto e = static_cast<size_t>(slot);
-        attach(ID::EQ::enabled(e), 0, 7);
-        attach(ID::EQ::output(e), 0, 8);
-        attach(ID::EQ::auto_gain_enabled(e), 0, 10);
+        attach(ID::EQ::enabled(e), 0, eq_enabled);
+        attach(ID::EQ::output(e), 0, eq_output);
+        attach(ID::EQ::auto_gain_enabled(e), 0, eq_auto_gain_enabled);
         for (size_t b = 0; b < Index::num_eq_bands; ++b)
         {
             namespace Band = ID::EQ::Band;
             const std::pair<juce::String, size_t> band_kinds[] = {
-                {Band::shape(e, b), 4}, {Band::stereo_mode(e, b), 5}, {Band::balance(e, b), 6},
-                {Band::enabled(e, b), 0}, {Band::gain(e, b), 1}, {Band::freq(e, b), 2},
-                {Band::q(e, b), 3}, {Band::listen(e, b), 9}};
+                {Band::shape(e, b), band_shape}, {Band::stereo_mode(e, b), band_stereo_mode},
+                {Band::balance(e, b), band_balance}, {Band::enabled(e, b), band_enabled},
+                {Band::gain(e, b), band_gain}, {Band::freq(e, b), band_freq},
+                {Band::q(e, b), band_q}, {Band::listen(e, b), band_listen}};
             for (const auto& [id, kind] : band_kinds)
                 attach(id, b, kind);
         }
         return;
     }
 
+    using namespace Index::Listener_Kind;
     const auto id = [slot](const char* setting) {
         return slot == Index::Comp ? ID::Comp::setting(setting)(0) : ID::Gate::setting(setting);
     };
     const auto sc_id = [slot](const char* setting, size_t band) {
         return slot == Index::Comp ? ID::Comp::sc_eq(setting)(band) : ID::Gate::sc_eq(setting)(band);
     };
-    const char* const leading[] = {"enabled", "threshold", "ratio", "attack", "release", "output", "mix"};
-    for (size_t kind = 0; kind < std::size(leading); ++kind)
-        attach(id(leading[kind]), 0, kind);
+    const std::pair<const char*, size_t> leading[] = {{"enabled", dynamics_enabled}, {"threshold", threshold},
+                                                      {"ratio", ratio},           {"attack", attack},
+                                                      {"release", release},       {"output", dynamics_output},
+                                                      {"mix", mix}};
+    for (const auto& [setting, kind] : leading)
+        attach(id(setting), 0, kind);
     for (size_t b = 0; b < Index::num_sc_eq_bands; ++b)
         for (const char* setting : {"enabled", "gain", "freq", "q"})
-            attach(sc_id(setting, b), b, 7);
-    const std::pair<const char*, size_t> trailing[] = {
-        {"ext_sc_mix", 9}, {"lr_link", 8}, {"final_output", 10}, {"sc_eq_listen_enabled", 11}};
+            attach(sc_id(setting, b), b, sc_eq_band);
+    const std::pair<const char*, size_t> trailing[] = {{"ext_sc_mix", ext_sc_mix},
+                                                       {"lr_link", lr_link},
+                                                       {"final_output", final_output},
+                                                       {"sc_eq_listen_enabled", sc_eq_listen_enabled}};
     for (const auto& [setting, kind] : trailing)
         attach(id(setting), 0, kind);
 }
@@ -155,7 +163,7 @@ void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSiz
     const juce::dsp::ProcessSpec spec{processing_rate,
                                       static_cast<juce::uint32>(maximumBlockSize * oversampling_factor),
                                       static_cast<juce::uint32>(channel_count)};
-    setLatencySamples(record.oversampling_on ? oversampling_latency() : 0);
+    latency_reporter.request(record.oversampling_on ? oversampling_latency() : 0);
     record.processing_sample_rate = processing_rate;
 
     for (auto& m : modules)
@@ -294,17 +302,21 @@ void VelquinAudioProcessor::Oversampling_Lisener::parameterChanged(const juce::S
 {
     auto& p = processor;
     const bool on = value != 0.0f;
-    if (on == p.record.oversampling_on)
-        return;
-    const double rate = on ? p.record.host_sample_rate * oversampling_factor : p.record.host_sample_rate;
-    p.setLatencySamples(on ? p.oversampling_latency() : 0);
-
-    const juce::ScopedLock lock(p.getCallbackLock());
-    p.record.processing_sample_rate = rate;
-    for (auto& m : p.modules)
-        if (m != nullptr)
-            m->sampling_rate_changed(rate);
-    p.record.oversampling_on = on;
+    const int latency = on ? p.oversampling_latency() : 0;
+    {
+        // The new rate, the designs for it and the flag change together: no block runs with the
+        // chain's coefficients made for the other rate.
+        const juce::ScopedLock lock(p.getCallbackLock());
+        if (on == p.record.oversampling_on)
+            return;
+        const double rate = on ? p.record.host_sample_rate * oversampling_factor : p.record.host_sample_rate;
+        p.record.processing_sample_rate = rate;
+        for (auto& m : p.modules)
+            if (m != nullptr)
+                m->sampling_rate_changed(rate);
+        p.record.oversampling_on = on;
+    }
+    p.latency_reporter.request(latency);
 }
 
 juce::AudioProcessorEditor* VelquinAudioProcessor::createEditor() { return new VelquinAudioProcessorEditor(*this); }

@@ -6,6 +6,7 @@
 #include "dsp/Listeners.h"
 #include "dsp/Smoothed_Gain_Module.h"
 #include "dsp/Width_Pan_Module.h"
+#include "processor/Latency_Reporter.h"
 #include "processor/Parameter_IDs.h"
 #include "dsp/Peak_Meter.h"
 #include "registry/Communication_Module.h"
@@ -65,6 +66,7 @@ public:
     // if any, is unregistered first).
     void set_module(Index::Modules slot, std::unique_ptr<DSP_Module> module);
     DSP_Module* module(Index::Modules slot) { return modules[(size_t) slot].get(); }
+    Latency_Reporter& latency() { return latency_reporter; }
 
     // Bypass-all switching on clears every module and oversampler before the fade-in.
     void reset_module() { reset(); }
@@ -93,7 +95,7 @@ private:
     void set_stage_coefficients(float coefficient);
 
     juce::AudioProcessorValueTreeState tree;
-    Processor_Info record{*this};
+    Processor_Info record{*this, getCallbackLock()};
 
     std::unique_ptr<Oversampler> main_oversampler, sidechain_oversampler;
     std::array<std::unique_ptr<DSP_Module>, 4> modules;
@@ -106,6 +108,7 @@ private:
 
     Smoothing_Enable_Module<VelquinAudioProcessor> bypass_all{*this, record, record.processing_enabled};
     Oversampling_Lisener oversampling_listener{*this};
+    Latency_Reporter latency_reporter{*this};
 
     juce::AudioBuffer<float> work, sidechain;
     bool sidechain_clear = false;

@@ -15,7 +15,8 @@ public:
 
     juce::AudioProcessorValueTreeState::Listener* getParameterListener(size_t, size_t, size_t kind) override
     {
-        const size_t enabled_kind = slot == Index::EQ1 || slot == Index::EQ2 ? 7 : 0;
+        using namespace Index::Listener_Kind;
+        const size_t enabled_kind = slot == Index::EQ1 || slot == Index::EQ2 ? size_t{eq_enabled} : size_t{dynamics_enabled};
         return kind == enabled_kind ? &enable_smoother.enabled_listener : nullptr;
     }
     void prepare_module(const juce::dsp::ProcessSpec& spec) override { prepared_rate = spec.sampleRate; }
