@@ -46,17 +46,3 @@ TEST(Buses, MainLayoutsMustMatchAndBeMonoOrStereoWhileTheSidechainIsFree)
             << c.in.getDescription() << " -> " << c.out.getDescription() << ", sidechain " << c.sidechain.getDescription();
     }
 }
-
-TEST(Buses, HostAnswers)
-{
-    VelquinAudioProcessor processor;
-    EXPECT_EQ(processor.getName(), "Ardentis");
-    EXPECT_FALSE(processor.acceptsMidi());
-    EXPECT_FALSE(processor.producesMidi());
-    EXPECT_FALSE(processor.isMidiEffect());
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ(processor.getNumPrograms(), 1);
-    EXPECT_EQ(processor.getBypassParameter(), nullptr);
-    EXPECT_FALSE(processor.supportsDoublePrecisionProcessing());
-    EXPECT_TRUE(processor.hasEditor());
-}

@@ -1,5 +1,8 @@
 #include "processor/Module_Order.h"
 
+#include "support/Strip.h"
+#include "support/Test_Module.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -41,24 +44,42 @@ TEST(ModuleOrder, OnlyPermutationsAreEverUsed)
     }
 }
 
-// A reader on another thread never sees a partly shifted order while moves run.
-TEST(ModuleOrder, ReadersSeeWholePermutations)
+// The audio thread reads the order once per block: while the message thread reorders, every
+// block still runs each module exactly once. Reading the chain position by position would run a
+// module twice and skip another whenever a move lands inside a block.
+TEST(ModuleOrder, EveryBlockRunsEachModuleOnceWhileReordered)
 {
-    Module_Order order;
+    Strip strip;
+    std::array<Test_Module*, 4> modules{};
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto s = static_cast<Index::Modules>(slot);
+        auto module = std::make_unique<Test_Module>(strip.processor.info(), s, 1.0f);
+        modules[(size_t) slot] = module.get();
+        strip.processor.set_module(s, std::move(module));
+    }
+    strip.processor.prepareToPlay(Strip::rate, Strip::block);
+
     std::atomic<bool> done{false};
-    std::atomic<long> broken{0}, reads{0};
-    std::thread reader([&] {
-        while (!done)
+    std::atomic<long> uneven_blocks{0};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), 16);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 50000; ++b)
         {
-            if (!Module_Order::is_permutation(order.get()))
-                ++broken;
-            ++reads;
+            buffer.clear();
+            std::array<int, 4> before{};
+            for (size_t m = 0; m < 4; ++m)
+                before[m] = modules[m]->calls;
+            strip.processor.processBlock(buffer, midi);
+            for (size_t m = 0; m < 4; ++m)
+                if (modules[m]->calls != before[m] + 1)
+                    ++uneven_blocks;
         }
+        done = true;
     });
-    for (int i = 0; i < 200000; ++i)
-        order.move(i % 4, (i * 7 + 1) % 4);
-    done = true;
-    reader.join();
-    EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ(broken.load(), 0);
+    for (int i = 0; !done; ++i)
+        strip.processor.info().module_order.move(i % 4, (i * 7 + 1) % 4);
+    audio.join();
+    EXPECT_EQ(uneven_blocks.load(), 0);
 }

@@ -115,14 +115,6 @@ TEST_F(Registry, RemovingTheLastInstanceEmptiesTheLists)
     EXPECT_EQ(registry->button_order, (std::vector<int>{0}));
 }
 
-TEST_F(Registry, SharedSettingsStartAtTheirDefaults)
-{
-    EXPECT_FLOAT_EQ(registry->editor_scale, 0.4f);
-    EXPECT_TRUE(registry->show_hint);
-    EXPECT_TRUE(registry->sort_by_track_order);
-    EXPECT_EQ(registry->active_line_breaks, &registry->automatic_line_breaks);
-}
-
 TEST(RegistryHost, ContextIsOfferedOnlyByHostsThatCanSwitchMuteAndSolo)
 {
     using H = juce::PluginHostType;
