@@ -17,8 +17,23 @@ void set(VelquinAudioProcessor& p, const juce::String& id, float plain)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
-// Arguments: block size, oversampling (0/1), modules (0: every module off, 1: the defaults, where
-// EQ1 runs with no band on).
+// Both equalisers on, each with six peak bands spread over the range and its automatic gain.
+void equalisers_with_every_band(VelquinAudioProcessor& p)
+{
+    for (size_t e = 0; e < 2; ++e)
+    {
+        set(p, ID::EQ::enabled(e), 1.0f);
+        for (size_t b = 0; b < 6; ++b)
+        {
+            set(p, ID::EQ::Band::enabled(e, b), 1.0f);
+            set(p, ID::EQ::Band::freq(e, b), 60.0f * std::pow(3.0f, (float) b));
+            set(p, ID::EQ::Band::gain(e, b), b % 2 == 0 ? 4.0f : -4.0f);
+        }
+    }
+}
+
+// Arguments: block size, oversampling (0/1), modules (0: every module off, 1: both equalisers on
+// with six bands each).
 void process_block(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
@@ -26,6 +41,8 @@ void process_block(benchmark::State& state)
     set(processor, "oversampling enabled", static_cast<float>(state.range(1)));
     if (state.range(2) == 0)
         set(processor, "eqtopenabled", 0.0f);
+    else
+        equalisers_with_every_band(processor);
     processor.prepareToPlay(rate, block);
 
     juce::AudioBuffer<float> buffer(processor.getTotalNumInputChannels(), block);
@@ -45,16 +62,28 @@ void process_block(benchmark::State& state)
 }
 BENCHMARK(process_block)->ArgsProduct({{64, 512}, {0, 1}, {0, 1}})->ArgNames({"block", "oversampling", "modules"});
 
-// Heap growth from before construction to after prepareToPlay(48000, 512), in bytes.
+// Bytes the heap hands out, large blocks that it maps on their own included: which of the two a
+// block lands in depends on what was freed before, so only their sum is the same in any run order.
+size_t heap_in_use()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Heap growth from before construction to after prepareToPlay(48000, 512), in bytes. The first
+// instance of a process also creates the shared registry and the framework's singletons; one
+// made beforehand keeps those out of the figure, whichever benchmarks ran before.
 void instance_memory(benchmark::State& state)
 {
+    VelquinAudioProcessor first;
+    first.prepareToPlay(rate, 512);
     for (auto _ : state)
     {
-        const auto before = mallinfo2().uordblks;
+        const auto before = heap_in_use();
         auto processor = std::make_unique<VelquinAudioProcessor>();
         processor->prepareToPlay(rate, 512);
-        const auto after = mallinfo2().uordblks;
-        state.counters["bytes"] = static_cast<double>(after - before);
+        const auto after = heap_in_use();
+        state.counters["bytes"] = static_cast<double>(after) - static_cast<double>(before);
     }
 }
 BENCHMARK(instance_memory)->Iterations(1);
