@@ -2,10 +2,10 @@
 // second of processing), and one instance's heap after prepareToPlay.
 
 #include "processor/PluginProcessor.h"
+#include "support/Allocation_Counter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 
 namespace
 {
@@ -62,28 +62,22 @@ void process_block(benchmark::State& state)
 }
 BENCHMARK(process_block)->ArgsProduct({{64, 512}, {0, 1}, {0, 1}})->ArgNames({"block", "oversampling", "modules"});
 
-// Bytes the heap hands out, large blocks that it maps on their own included: which of the two a
-// block lands in depends on what was freed before, so only their sum is the same in any run order.
-size_t heap_in_use()
-{
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// Heap growth from before construction to after prepareToPlay(48000, 512), in bytes. The first
-// instance of a process also creates the shared registry and the framework's singletons; one
-// made beforehand keeps those out of the figure, whichever benchmarks ran before.
+// Heap one instance holds after prepareToPlay(48000, 512), in bytes: every block allocated and not
+// freed on the way, whether the allocator keeps it in its heap or maps it on its own (the heap's
+// own statistics split the two differently depending on what ran before). The first instance of a
+// process also creates the shared registry and the framework's singletons; one made beforehand
+// keeps those out of the figure.
 void instance_memory(benchmark::State& state)
 {
     VelquinAudioProcessor first;
     first.prepareToPlay(rate, 512);
     for (auto _ : state)
     {
-        const auto before = heap_in_use();
-        auto processor = std::make_unique<VelquinAudioProcessor>();
+        std::unique_ptr<VelquinAudioProcessor> processor;
+        Count_Allocations counter;
+        processor = std::make_unique<VelquinAudioProcessor>();
         processor->prepareToPlay(rate, 512);
-        const auto after = heap_in_use();
-        state.counters["bytes"] = static_cast<double>(after) - static_cast<double>(before);
+        state.counters["bytes"] = static_cast<double>(counter.net_bytes());
     }
 }
 BENCHMARK(instance_memory)->Iterations(1);

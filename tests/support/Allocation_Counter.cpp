@@ -5,13 +5,18 @@
 
 thread_local bool Allocation_Counter::counting = false;
 std::atomic<long> Allocation_Counter::count{0};
+std::atomic<long long> Allocation_Counter::bytes{0};
 
 namespace
 {
-void note(const volatile void* p)
+// One allocation (size > 0) or release (size < 0) of a block of that usable size.
+void note(const volatile void* p, long long size)
 {
     if (p != nullptr && Allocation_Counter::counting)
+    {
         Allocation_Counter::count.fetch_add(1, std::memory_order_relaxed);
+        Allocation_Counter::bytes.fetch_add(size, std::memory_order_relaxed);
+    }
 }
 } // namespace
 
@@ -25,8 +30,8 @@ bool Allocation_Counter::available() { return false; }
 
 namespace
 {
-void on_malloc(const volatile void* p, std::size_t) { note(p); }
-void on_free(const volatile void* p) { note(p); }
+void on_malloc(const volatile void* p, std::size_t) { note(p, (long long) __sanitizer_get_allocated_size(const_cast<const void*>(p))); }
+void on_free(const volatile void* p) { note(p, -(long long) __sanitizer_get_allocated_size(const_cast<const void*>(p))); }
 const bool hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
 } // namespace
 
@@ -35,6 +40,13 @@ bool Allocation_Counter::available() { return hooks_installed; }
 #else
 // glibc lets a program replace malloc; every allocation in the process, operator new, JUCE's
 // HeapBlock and the plug-in's own libraries included, comes through here and goes on to glibc.
+#include <malloc.h>
+
+namespace
+{
+long long usable(void* p) { return p != nullptr ? (long long) malloc_usable_size(p) : 0; }
+} // namespace
+
 extern "C"
 {
 void* __libc_malloc(std::size_t);
@@ -46,34 +58,35 @@ void __libc_free(void*);
 void* malloc(std::size_t size)
 {
     void* p = __libc_malloc(size);
-    note(p);
+    note(p, usable(p));
     return p;
 }
 
 void* calloc(std::size_t n, std::size_t size)
 {
     void* p = __libc_calloc(n, size);
-    note(p);
+    note(p, usable(p));
     return p;
 }
 
 void* realloc(void* old, std::size_t size)
 {
+    const long long before = usable(old);
     void* p = __libc_realloc(old, size);
-    note(p != nullptr ? p : old);
+    note(p != nullptr ? p : old, p != nullptr ? usable(p) - before : 0);
     return p;
 }
 
 void free(void* p)
 {
-    note(p);
+    note(p, -usable(p));
     __libc_free(p);
 }
 
 void* memalign(std::size_t alignment, std::size_t size)
 {
     void* p = __libc_memalign(alignment, size);
-    note(p);
+    note(p, usable(p));
     return p;
 }
 

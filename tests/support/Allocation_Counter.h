@@ -9,6 +9,8 @@ namespace Allocation_Counter
 {
 extern thread_local bool counting;
 extern std::atomic<long> count;
+// Net bytes the allocator handed out (usable sizes: what it gave, not what was asked).
+extern std::atomic<long long> bytes;
 // False where the counter cannot see the allocator (a sanitizer without allocation hooks).
 bool available();
 } // namespace Allocation_Counter
@@ -35,8 +37,10 @@ struct Count_Allocations
     Count_Allocations()
     {
         Allocation_Counter::count = 0;
+        Allocation_Counter::bytes = 0;
         Allocation_Counter::counting = true;
     }
     ~Count_Allocations() { Allocation_Counter::counting = false; }
     long allocations() const { return Allocation_Counter::count; }
+    long long net_bytes() const { return Allocation_Counter::bytes; }
 };
