@@ -64,11 +64,13 @@ template <typename T> void EQ_Params_Listener<T>::parameterChanged(const juce::S
         EQ_Parameters_ p;
         std::array<Band::Values, 4> pending;
         unsigned version;
+        double fs;
         {
             const juce::ScopedLock lock(record.callback_lock());
             p = *context.params;
             pending = context.band->pending;
             version = context.band->pending_version;
+            fs = record.processing_sample_rate;
         }
         const auto change = apply(p, setting, id, value);
         if (!change)
@@ -76,11 +78,11 @@ template <typename T> void EQ_Params_Listener<T>::parameterChanged(const juce::S
         if (setting != 'r' && setting != 'l' && setting != 'b')
             record.editor_refresh = true;
 
-        update_secondary_positions(p);
+        update_secondary_positions(p, fs);
         p.two_sections = two_sections(p.shape, p.listen);
-        EQ_Band_Design::design(p, rate(), {p.gain, p.freq, p.secondary_gain, p.secondary_freq, p.q}, pending,
+        EQ_Band_Design::design(p, fs, {p.gain, p.freq, p.secondary_gain, p.secondary_freq, p.q}, pending,
                                p.listen_edge_freq);
-        update_auto_gain(p);
+        update_auto_gain(p, fs);
         if (publish(p, pending, *change, version))
             return;
     }
@@ -182,7 +184,7 @@ bool EQ_Params_Listener<T>::publish(const EQ_Parameters_& p, const std::array<Ba
     return true;
 }
 
-template <typename T> void EQ_Params_Listener<T>::update_secondary_positions(EQ_Parameters_& p) const
+template <typename T> void EQ_Params_Listener<T>::update_secondary_positions(EQ_Parameters_& p, double fs) const
 {
     const float b = p.balance;
     p.secondary_gain_position = (p.gain_position - 0.5f) * b + 0.5f;
@@ -193,7 +195,7 @@ template <typename T> void EQ_Params_Listener<T>::update_secondary_positions(EQ_
     case 5:
     case 6:
     {
-        const float nyquist = static_cast<float>(rate() / 2.0);
+        const float nyquist = static_cast<float>(fs / 2.0);
         const float top = nyquist <= 0.0f ? 0.0f : std::min(1.0f, Position::of_freq(nyquist));
         p.secondary_freq_position = b >= 0.0f ? b * (p.freq_position - top) + top : top;
         break;
@@ -204,11 +206,10 @@ template <typename T> void EQ_Params_Listener<T>::update_secondary_positions(EQ_
     p.secondary_freq = Position::to_freq(p.secondary_freq_position);
 }
 
-template <typename T> void EQ_Params_Listener<T>::update_auto_gain(EQ_Parameters_& p) const
+template <typename T> void EQ_Params_Listener<T>::update_auto_gain(EQ_Parameters_& p, double fs) const
 {
     if (context.all_bands.empty())
         return;
-    const double fs = rate();
     const float primary = Auto_Gain::band_factor(p.gain, p.freq, p.shape, p.q, fs);
     const float secondary = p.stereo_mode == Stereo_Mode::Stereo
                                 ? primary

@@ -51,9 +51,10 @@ private:
     // Publishes under the lock unless the band changed since `version` was read.
     bool publish(const EQ_Parameters_& p, const std::array<Band::Values, 4>& pending, const Change& change,
                  unsigned version);
-    void update_secondary_positions(EQ_Parameters_& p) const;
-    void update_auto_gain(EQ_Parameters_& p) const;
-    double rate() const { return context.record->processing_sample_rate; }
+    // Both at the processing rate read with the settings: a rate change publishes every band
+    // again, so a design for the old rate never lands after it.
+    void update_secondary_positions(EQ_Parameters_& p, double fs) const;
+    void update_auto_gain(EQ_Parameters_& p, double fs) const;
 
     size_t band_index;
     EQ_Band_Context context;
