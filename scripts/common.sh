@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ARDENTIS_BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake g++ make pkg-config juce-modules-source libeigen3-dev libgtest-dev libbenchmark-dev
+PACKAGES=(cmake g++ make pkg-config patch juce-modules-source libeigen3-dev libgtest-dev libbenchmark-dev
           libx11-dev libfreetype-dev libfontconfig1-dev libasound2-dev libflac-dev libvorbis-dev xvfb xauth)
 
 install_missing_packages() {
