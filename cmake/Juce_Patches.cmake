@@ -9,6 +9,13 @@ if(JUCE_VERSION VERSION_LESS 7 OR JUCE_VERSION VERSION_GREATER_EQUAL 8)
     return()
 endif()
 
+# JUCE 7's AudioPluginInstance has a constructor template whose body can never compile; GCC skips it
+# until it is used (never), clang 19 and later reject it where it stands. Parsing template bodies
+# at the end of the translation unit, as clang does for MSVC compatibility, lets clang skip it too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fdelayed-template-parsing>)
+endif()
+
 find_program(ARDENTIS_PATCH patch)
 if(NOT ARDENTIS_PATCH)
     message(FATAL_ERROR "`patch` is needed to fix JUCE ${JUCE_VERSION}'s headers: apt-get install patch")
