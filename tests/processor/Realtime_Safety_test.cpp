@@ -1,4 +1,5 @@
 #include "support/Allocation_Counter.h"
+#include "support/Realtime_Context.h"
 #include "support/Strip.h"
 #include "support/Test_Module.h"
 
@@ -18,6 +19,7 @@ long allocations_while_processing(Strip& strip, int blocks)
             for (int i = 0; i < Strip::block; ++i)
                 buffer.setSample(c, i, std::sin(0.01f * (float) (b * Strip::block + i) * (float) (c + 1)));
         Count_Allocations counter;
+        Realtime_Scope realtime;
         strip.processor.processBlock(buffer, midi);
         total += counter.allocations();
     }
