@@ -13,7 +13,8 @@ endif()
 # until it is used (never), clang 19 and later reject it where it stands. Parsing template bodies
 # at the end of the translation unit, as clang does for MSVC compatibility, lets clang skip it too.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fdelayed-template-parsing>)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fdelayed-template-parsing>
+                        $<$<COMPILE_LANGUAGE:CXX>:-Wno-delayed-template-parsing-in-cxx20>)
 endif()
 
 find_program(ARDENTIS_PATCH patch)
