@@ -3,8 +3,12 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ARDENTIS_BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake g++ make pkg-config juce-modules-source libeigen3-dev libgtest-dev libbenchmark-dev
-          libx11-dev libfreetype-dev libfontconfig1-dev libasound2-dev libflac-dev libvorbis-dev xvfb xauth)
+# clang-22 and its runtimes build the sanitizer trees; llvm-22 has the symbolizer their reports use.
+PACKAGES=(cmake g++ make pkg-config patch juce-modules-source libeigen3-dev libgtest-dev libbenchmark-dev
+          libx11-dev libfreetype-dev libfontconfig1-dev libasound2-dev libflac-dev libvorbis-dev xvfb xauth
+          clang-22 libclang-rt-22-dev llvm-22)
+# Builds take turns on this lock when several work trees share a machine.
+BUILD_LOCK="${ARDENTIS_BUILD_LOCK:-/tmp/ardentis-build.lock}"
 
 install_missing_packages() {
     local missing=()
@@ -19,9 +23,22 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build TARGET...
+# configure DIR CMAKE_ARGUMENT...
+configure() {
+    local dir="$1"
+    shift
+    flock "$BUILD_LOCK" cmake -S "$ROOT" -B "$dir" "$@" > /dev/null
+}
+
+# build_in DIR TARGET...
+build_in() {
+    local dir="$1"
+    shift
+    flock "$BUILD_LOCK" cmake --build "$dir" --parallel "$(nproc)" --target "$@"
+}
+
+# build TARGET...: the normal (Release) tree.
 build() {
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "${CMAKE_EXTRA_ARGS[@]}" > /dev/null
-    cmake --build "$BUILD" --parallel "$(nproc)" --target "$@"
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release "${CMAKE_EXTRA_ARGS[@]}" && build_in "$BUILD" "$@"
 }
 CMAKE_EXTRA_ARGS=()

@@ -4,7 +4,9 @@
 // sanitizer then reports any allocation, system call or blocking call made inside the scope; in the
 // other builds it marks nothing and the allocation counter does the checking.
 #if ARDENTIS_RTSAN
-#include <sanitizer/rtsan_interface.h>
+// The sanitizer runtime's own entry points (its public header declares only enable/disable).
+extern "C" void __rtsan_realtime_enter();
+extern "C" void __rtsan_realtime_exit();
 #endif
 
 struct Realtime_Scope
