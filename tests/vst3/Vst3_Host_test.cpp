@@ -67,13 +67,17 @@ long run_block(Plugin& plugin, Vst3::Parameter_Changes& changes, Steinberg::tres
 }
 
 // A new thread's first touch of the plug-in's thread-local data makes glibc allocate that thread's
-// storage block once; a host's parameter flush (no audio) takes that step before the counted blocks.
-void flush_parameter(Plugin& plugin, Steinberg::Vst::ParamID id, double value)
+// storage block once. The wrapper touches it only for a value that changes, so a host's parameter
+// flushes (no audio) move the parameter away and back before the counted blocks.
+void touch_thread_storage(Plugin& plugin, Steinberg::Vst::ParamID id, double value)
 {
-    Vst3::Parameter_Changes changes;
-    changes.add(id, 0, value);
-    Realtime_Scope realtime;
-    plugin.flush(changes);
+    for (const double v : {value < 0.5 ? 1.0 : 0.0, value})
+    {
+        Vst3::Parameter_Changes changes;
+        changes.add(id, 0, v);
+        Realtime_Scope realtime;
+        plugin.flush(changes);
+    }
 }
 
 float peak(const Plugin& plugin)
@@ -128,7 +132,7 @@ TEST_F(Vst3Host, AutomationNeverAllocates)
     long allocations = 0;
     int first_allocating_block = -1;
     on_audio_thread([&] {
-        flush_parameter(plugin, automated.front().id, automated.front().value);
+        touch_thread_storage(plugin, automated.front().id, automated.front().value);
         Vst3::Parameter_Changes changes;
         for (int b = 0; b < 300; ++b)
         {
