@@ -164,15 +164,17 @@ template <typename T> Section to_section(const Biquad<T>& d, std::size_t i = 0)
     return to_section({lane(d.b.b0, i), lane(d.b.b1, i), lane(d.b.b2, i)}, 1.0, lane(d.a.a1, i), lane(d.a.a2, i));
 }
 
-// Finite, and still finite and stable once normalised by a0 in single precision as the filters
-// will do: at high rates a low shelf's poles can round onto z = 1, which would ring forever.
+// Finite, and still finite and stable once normalised in single precision as the filters do it
+// (times 1 / a0): at high rates a low shelf's poles can round onto z = 1, which would ring forever.
+// The stability test runs in double precision, where 1 + a2 of the rounded a2 is exact.
 bool is_usable(const Section& s)
 {
-    const float a0 = s.c[3];
-    if (!std::all_of(s.c.begin(), s.c.end(), [a0](float x) { return std::isfinite(x) && std::isfinite(x / a0); }))
+    const float a0_inverse = 1.0f / s.c[3];
+    if (!std::all_of(s.c.begin(), s.c.end(),
+                     [a0_inverse](float x) { return std::isfinite(x) && std::isfinite(x * a0_inverse); }))
         return false;
-    const float a1 = s.c[4] / a0, a2 = s.c[5] / a0;
-    return std::abs(a2) < 1.0f && std::abs(a1) < 1.0f + a2;
+    const double a1 = s.c[4] * a0_inverse, a2 = s.c[5] * a0_inverse;
+    return std::abs(a2) < 1.0 && std::abs(a1) < 1.0 + a2;
 }
 
 // The shelf prototype, always designed with d <= 1 (a boost is the inverse of a cut): a tilt from

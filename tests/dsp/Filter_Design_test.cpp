@@ -289,17 +289,36 @@ TEST(FilterDesign, HighQShelvesAreFiniteOrReportedAsFailed)
 
 // At 4x 48 kHz a deep low-frequency shelf's poles can round onto z = 1 in single precision: such a
 // section would ring for ever, so it is reported as failed and the band keeps its coefficients.
+// Whether a design rounds so is checked here on its own: the double-precision design normalised the
+// way the filters normalise (times 1 / a0 in single precision), its poles found as roots.
 TEST(FilterDesign, ShelvesThatRoundToInstabilityAreReportedAsFailed)
 {
+    const auto largest_pole = [](double a1, double a2)
+    {
+        const std::complex<double> disc = std::sqrt(std::complex<double>(a1 * a1 - 4.0 * a2));
+        return std::max(std::abs(0.5 * (-a1 + disc)), std::abs(0.5 * (-a1 - disc)));
+    };
+    int failed = 0, succeeded = 0;
     for (double f : {20.0, 25.0, 40.0})
         for (double gain_db : {-30.0, -24.0, 24.0, 30.0})
             for (bool low : {true, false})
-                if (const auto s = make_vicanek_shelf_with_q(192000.0, f, 0.7071, from_db(gain_db), low))
-                {
-                    const float a1 = s->c[4] / s->c[3], a2 = s->c[5] / s->c[3];
-                    EXPECT_LT(std::abs(a2), 1.0f) << f << " Hz " << gain_db << " dB";
-                    EXPECT_LT(std::abs(a1), 1.0f + a2) << f << " Hz " << gain_db << " dB";
-                }
+            {
+                SCOPED_TRACE(::testing::Message() << (low ? "low" : "high") << " shelf " << f << " Hz, " << gain_db
+                                                  << " dB");
+                const auto exact = design_shelf(192000.0, f, 0.7071, from_db(gain_db), low);
+                ASSERT_TRUE(exact);
+                const auto& c = *exact;
+                EXPECT_LT(largest_pole(c[4] / c[3], c[5] / c[3]), 1.0);
+                const float a0_inverse = 1.0f / static_cast<float>(c[3]);
+                const bool rounds_unstable = largest_pole(static_cast<float>(c[4]) * a0_inverse,
+                                                          static_cast<float>(c[5]) * a0_inverse) >= 1.0;
+                EXPECT_EQ(make_vicanek_shelf_with_q(192000.0, f, 0.7071, from_db(gain_db), low).has_value(),
+                          !rounds_unstable);
+                ++(rounds_unstable ? failed : succeeded);
+            }
+    // Both outcomes occur among these cases.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(succeeded, 0);
 }
 
 TEST(FilterDesign, DegenerateShelvesAreReportedAsFailed)
