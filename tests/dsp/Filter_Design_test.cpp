@@ -266,7 +266,8 @@ TEST(FilterDesign, RetriedShelfKeepsItsLowerMatch)
         }
 }
 
-TEST(FilterDesign, HighQShelvesAreFiniteOrReportedAsFailed)
+// Up to Q 40 and close to Nyquist every shelf finds a realisable numerator, retried or not.
+TEST(FilterDesign, HighQShelvesSucceedAndKeepTheirDcLevel)
 {
     for (double q : {10.0, 20.0, 40.0})
         for (double f : {8000.0, 10000.0, 20000.0, 23000.0})
@@ -276,8 +277,7 @@ TEST(FilterDesign, HighQShelvesAreFiniteOrReportedAsFailed)
                     SCOPED_TRACE(::testing::Message() << (low ? "low" : "high") << " shelf " << f << " Hz, Q " << q
                                                       << ", " << gain_db << " dB");
                     const auto s = make_vicanek_shelf_with_q(fs48, f, q, from_db(gain_db), low);
-                    if (!s)
-                        continue;
+                    ASSERT_TRUE(s);
                     for (float c : s->c)
                         EXPECT_TRUE(std::isfinite(c));
                     // DC is matched exactly whatever the retries did to the other two frequencies.
