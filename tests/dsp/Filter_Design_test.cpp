@@ -19,7 +19,7 @@ namespace
 using namespace Filter_Design;
 
 constexpr double fs48 = 48000.0;
-// What a user may see of a band's curve against its documented level.
+// How far a band's measured level may stray from the level expected of it before the curve shows it.
 constexpr double level_tolerance_db = 0.05;
 
 using namespace Shape;
@@ -115,7 +115,7 @@ std::complex<double> response(const Section& s, double fs, double freq)
 }
 } // namespace
 
-TEST(FilterDesign, BandsShowTheirDocumentedLevels)
+TEST(FilterDesign, BandsHaveTheirExpectedLevelsAtCharacteristicFrequencies)
 {
     const double butterworth = 0.70710678;
     const struct
