@@ -1,8 +1,6 @@
 #include "dsp/Filter_Design.h"
 #include "dsp/EQ_Types.h"
 
-#include <Eigen/Dense>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -166,15 +164,17 @@ template <typename T> Section to_section(const Biquad<T>& d, std::size_t i = 0)
     return to_section({lane(d.b.b0, i), lane(d.b.b1, i), lane(d.b.b2, i)}, 1.0, lane(d.a.a1, i), lane(d.a.a2, i));
 }
 
-// Finite, and still finite and stable once normalised by a0 in single precision as the filters
-// will do: at high rates a low shelf's poles can round onto z = 1, which would ring forever.
+// Finite, and still finite and stable once normalised in single precision as the filters do it
+// (times 1 / a0): at high rates a low shelf's poles can round onto z = 1, which would ring forever.
+// The stability test runs in double precision, where 1 + a2 of the rounded a2 is exact.
 bool is_usable(const Section& s)
 {
-    const float a0 = s.c[3];
-    if (!std::all_of(s.c.begin(), s.c.end(), [a0](float x) { return std::isfinite(x) && std::isfinite(x / a0); }))
+    const float a0_inverse = 1.0f / s.c[3];
+    if (!std::all_of(s.c.begin(), s.c.end(),
+                     [a0_inverse](float x) { return std::isfinite(x) && std::isfinite(x * a0_inverse); }))
         return false;
-    const float a1 = s.c[4] / a0, a2 = s.c[5] / a0;
-    return std::abs(a2) < 1.0f && std::abs(a1) < 1.0f + a2;
+    const double a1 = s.c[4] * a0_inverse, a2 = s.c[5] * a0_inverse;
+    return std::abs(a2) < 1.0 && std::abs(a1) < 1.0 + a2;
 }
 
 // The shelf prototype, always designed with d <= 1 (a boost is the inverse of a cut): a tilt from
@@ -218,31 +218,71 @@ struct Shelf_Prototype
     }
 };
 
+// The numerator terms from B0 and the two matching rows. Each row divided by phi1 (phi2 being
+// 4 phi0 phi1) reads B1 + 4 phi0(W) B2 = v(W): two lines whose slopes differ by 4 (phi1(W2) - phi1(W1)).
+// That difference is taken of phi1, which keeps its precision at low frequencies where phi0 nears 1.
+Squared<double> solve_in_closed_form(double b0, const Phi<double>& at1, double rhs1, const Phi<double>& at2,
+                                     double rhs2)
+{
+    const double v1 = (rhs1 - b0 * at1.p0) / at1.p1;
+    const double v2 = (rhs2 - b0 * at2.p0) / at2.p1;
+    const double b2 = (v1 - v2) / (4.0 * (at2.p1 - at1.p1));
+    return {b0, v1 - 4.0 * at1.p0 * b2, b2};
+}
+
 // The squared numerator terms matching the prototype at DC, w1 and w2; empty when they do not
 // describe a realisable numerator.
+template <typename Solve>
 std::optional<Squared<double>> solve_shelf_numerator(const Shelf_Prototype& proto, const Squared<double>& den, double w1,
-                                                     double w2)
+                                                     double w2, const Solve& solve)
 {
-    Eigen::Matrix3d m;
-    Eigen::Vector3d rhs;
-    m.row(0) << 1.0, 0.0, 0.0;
-    rhs(0) = den.s0 / proto.d;
-    const double matched[] = {w1, w2};
-    for (int row = 1; row < 3; ++row)
-    {
-        const double w = matched[row - 1];
-        const Phi<double> phi = phi_at(w);
-        m.row(row) << phi.p0, phi.p1, phi.p2;
-        rhs(row) = proto.squared_magnitude(w) * den.at(phi);
-    }
-    const Eigen::Vector3d b = m.colPivHouseholderQr().solve(rhs);
-    const Squared<double> num{b(0), b(1), b(2)};
+    const Phi<double> at1 = phi_at(w1), at2 = phi_at(w2);
+    const Squared<double> num = solve(den.s0 / proto.d, at1, proto.squared_magnitude(w1) * den.at(at1), at2,
+                                      proto.squared_magnitude(w2) * den.at(at2));
     if (!(num.s0 > 0.0 && num.s1 > 0.0))
         return std::nullopt;
     const double w = 0.5 * (std::sqrt(num.s0) + std::sqrt(num.s1));
     if (!(w * w + num.s2 > 0.0))
         return std::nullopt;
     return num;
+}
+
+template <typename Solve>
+std::optional<Shelf_Coefficients> shelf_design(double fs, double f, double q, double gain, bool low, const Solve& solve)
+{
+    const bool boost = gain > 1.0;
+    const Shelf_Prototype proto{angular(fs, f), boost ? 1.0 / gain : gain,
+                                static_cast<float>(std::sqrt(q * sqrt2) / sqrt2)};
+    const double root_d = std::sqrt(proto.d);
+    const double zeta = std::sqrt(root_d) / (2.0 * proto.q_dash);
+    const Poles<double> poles = pole_pair<double>(zeta, proto.w0, root_d);
+    const Squared<double> den = poles.squared();
+
+    auto [w1, w2] = proto.matching_frequencies();
+    std::optional<Squared<double>> num;
+    for (int attempt = 1; attempt <= shelf_max_attempts && !num; ++attempt)
+    {
+        num = solve_shelf_numerator(proto, den, w1, w2, solve);
+        // Moving the upper match towards Nyquist usually makes the numerator realisable; the
+        // last attempt falls back to fixed frequencies.
+        if (attempt == shelf_max_attempts - 1)
+        {
+            w1 = 0.5 * pi;
+            w2 = pi;
+        }
+        else
+            w2 = 0.5 * (w2 + pi);
+    }
+    if (!num)
+        return std::nullopt;
+
+    // The section D tilts from 1/sqrt(d) at DC to sqrt(d) at Nyquist. Dividing it by s, or
+    // inverting it (its zeros becoming the poles of a boost), puts level 1 on the flat side.
+    const Numerator<double> b = numerator_from_squared(*num);
+    const double s = boost ? root_d : 1.0 / root_d;
+    if (boost == low)
+        return Shelf_Coefficients{b.b0, b.b1, b.b2, s, s * poles.a1, s * poles.a2};
+    return Shelf_Coefficients{1.0, poles.a1, poles.a2, s * b.b0, s * b.b1, s * b.b2};
 }
 
 // The designs that glide through the audio thread, written once for one lane or several.
@@ -333,40 +373,32 @@ Section make_vicanek_high_cut(double fs, double f, double q) { return to_section
 
 Section make_peak(double fs, double f, double q, double gain) { return to_section(peak_filter(fs, f, q, gain)); }
 
+std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, double gain, bool low)
+{
+    return shelf_design(fs, f, q, gain, low, solve_in_closed_form);
+}
+
+std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, double gain, bool low,
+                                               const Shelf_Solver& solve)
+{
+    const auto through_system = [&solve](double b0, const Phi<double>& at1, double rhs1, const Phi<double>& at2,
+                                         double rhs2)
+    {
+        const Shelf_System system{{{{1.0, 0.0, 0.0}, {at1.p0, at1.p1, at1.p2}, {at2.p0, at2.p1, at2.p2}}},
+                                  {b0, rhs1, rhs2}};
+        const std::array<double, 3> b = solve(system);
+        return Squared<double>{b[0], b[1], b[2]};
+    };
+    return shelf_design(fs, f, q, gain, low, through_system);
+}
+
 std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, double gain, bool low)
 {
-    const bool boost = gain > 1.0;
-    const Shelf_Prototype proto{angular(fs, f), boost ? 1.0 / gain : gain,
-                                static_cast<float>(std::sqrt(q * sqrt2) / sqrt2)};
-    const double root_d = std::sqrt(proto.d);
-    const double zeta = std::sqrt(root_d) / (2.0 * proto.q_dash);
-    const Poles<double> poles = pole_pair<double>(zeta, proto.w0, root_d);
-    const Squared<double> den = poles.squared();
-
-    auto [w1, w2] = proto.matching_frequencies();
-    std::optional<Squared<double>> num;
-    for (int attempt = 1; attempt <= shelf_max_attempts && !num; ++attempt)
-    {
-        num = solve_shelf_numerator(proto, den, w1, w2);
-        // Moving the upper match towards Nyquist usually makes the numerator realisable; the
-        // last attempt falls back to fixed frequencies.
-        if (attempt == shelf_max_attempts - 1)
-        {
-            w1 = 0.5 * pi;
-            w2 = pi;
-        }
-        else
-            w2 = 0.5 * (w2 + pi);
-    }
-    if (!num)
+    const auto design = design_shelf(fs, f, q, gain, low);
+    if (!design)
         return std::nullopt;
-
-    // The section D tilts from 1/sqrt(d) at DC to sqrt(d) at Nyquist. Dividing it by s, or
-    // inverting it (its zeros becoming the poles of a boost), puts level 1 on the flat side.
-    const Numerator<double> b = numerator_from_squared(*num);
-    const double s = boost ? root_d : 1.0 / root_d;
-    const Section section = boost == low ? to_section(b, s, s * poles.a1, s * poles.a2)
-                                         : to_section({1.0, poles.a1, poles.a2}, s * b.b0, s * b.b1, s * b.b2);
+    Section section;
+    std::transform(design->begin(), design->end(), section.c.begin(), [](double x) { return static_cast<float>(x); });
     if (!is_usable(section))
         return std::nullopt;
     return section;

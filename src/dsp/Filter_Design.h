@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -51,6 +52,22 @@ Section make_peak(double fs, double f, double q, double gain);
 // Matched shelf: level `gain` on the shelf side, 1 on the other. Empty when no attempt yields a
 // valid numerator; the caller then keeps the band's previous coefficients.
 std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, double gain, bool low);
+// What a shelf's numerator is solved from: rows[i] . (B0, B1, B2) = rhs[i], B being the squared-magnitude
+// terms of the numerator. The first row, (1, 0, 0), fixes B0 by the level at DC; the others match the
+// prototype at two frequencies W with the row (phi0(W), phi1(W), phi2(W)).
+struct Shelf_System
+{
+    std::array<std::array<double, 3>, 3> rows{};
+    std::array<double, 3> rhs{};
+};
+using Shelf_Solver = std::function<std::array<double, 3>(const Shelf_System&)>;
+// b0, b1, b2, a0, a1, a2 of a shelf in double precision, before they are stored in single precision.
+using Shelf_Coefficients = std::array<double, 6>;
+// The shelf design up to that point; empty when no attempt yields a valid numerator. The second form
+// solves with `solve` instead of the closed form the designs use.
+std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, double gain, bool low);
+std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, double gain, bool low,
+                                               const Shelf_Solver& solve);
 // Matched band-pass, unity gain at f.
 Section make_band_pass(double fs, double f, double q);
 // A section whose numerator equals its denominator.

@@ -1,12 +1,16 @@
 #include "dsp/Filter_Design.h"
 #include "dsp/EQ_Types.h"
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,7 +19,7 @@ namespace
 using namespace Filter_Design;
 
 constexpr double fs48 = 48000.0;
-// What a user may see of a band's curve against its documented level.
+// How far a band's measured level may stray from the level expected of it before the curve shows it.
 constexpr double level_tolerance_db = 0.05;
 
 using namespace Shape;
@@ -111,7 +115,7 @@ std::complex<double> response(const Section& s, double fs, double freq)
 }
 } // namespace
 
-TEST(FilterDesign, BandsShowTheirDocumentedLevels)
+TEST(FilterDesign, BandsHaveTheirExpectedLevelsAtCharacteristicFrequencies)
 {
     const double butterworth = 0.70710678;
     const struct
@@ -262,7 +266,8 @@ TEST(FilterDesign, RetriedShelfKeepsItsLowerMatch)
         }
 }
 
-TEST(FilterDesign, HighQShelvesAreFiniteOrReportedAsFailed)
+// Up to Q 40 and close to Nyquist every shelf finds a realisable numerator, retried or not.
+TEST(FilterDesign, HighQShelvesSucceedAndKeepTheirDcLevel)
 {
     for (double q : {10.0, 20.0, 40.0})
         for (double f : {8000.0, 10000.0, 20000.0, 23000.0})
@@ -272,8 +277,7 @@ TEST(FilterDesign, HighQShelvesAreFiniteOrReportedAsFailed)
                     SCOPED_TRACE(::testing::Message() << (low ? "low" : "high") << " shelf " << f << " Hz, Q " << q
                                                       << ", " << gain_db << " dB");
                     const auto s = make_vicanek_shelf_with_q(fs48, f, q, from_db(gain_db), low);
-                    if (!s)
-                        continue;
+                    ASSERT_TRUE(s);
                     for (float c : s->c)
                         EXPECT_TRUE(std::isfinite(c));
                     // DC is matched exactly whatever the retries did to the other two frequencies.
@@ -285,17 +289,36 @@ TEST(FilterDesign, HighQShelvesAreFiniteOrReportedAsFailed)
 
 // At 4x 48 kHz a deep low-frequency shelf's poles can round onto z = 1 in single precision: such a
 // section would ring for ever, so it is reported as failed and the band keeps its coefficients.
+// Whether a design rounds so is checked here on its own: the double-precision design normalised the
+// way the filters normalise (times 1 / a0 in single precision), its poles found as roots.
 TEST(FilterDesign, ShelvesThatRoundToInstabilityAreReportedAsFailed)
 {
+    const auto largest_pole = [](double a1, double a2)
+    {
+        const std::complex<double> disc = std::sqrt(std::complex<double>(a1 * a1 - 4.0 * a2));
+        return std::max(std::abs(0.5 * (-a1 + disc)), std::abs(0.5 * (-a1 - disc)));
+    };
+    int failed = 0, succeeded = 0;
     for (double f : {20.0, 25.0, 40.0})
         for (double gain_db : {-30.0, -24.0, 24.0, 30.0})
             for (bool low : {true, false})
-                if (const auto s = make_vicanek_shelf_with_q(192000.0, f, 0.7071, from_db(gain_db), low))
-                {
-                    const float a1 = s->c[4] / s->c[3], a2 = s->c[5] / s->c[3];
-                    EXPECT_LT(std::abs(a2), 1.0f) << f << " Hz " << gain_db << " dB";
-                    EXPECT_LT(std::abs(a1), 1.0f + a2) << f << " Hz " << gain_db << " dB";
-                }
+            {
+                SCOPED_TRACE(::testing::Message() << (low ? "low" : "high") << " shelf " << f << " Hz, " << gain_db
+                                                  << " dB");
+                const auto exact = design_shelf(192000.0, f, 0.7071, from_db(gain_db), low);
+                ASSERT_TRUE(exact);
+                const auto& c = *exact;
+                EXPECT_LT(largest_pole(c[4] / c[3], c[5] / c[3]), 1.0);
+                const float a0_inverse = 1.0f / static_cast<float>(c[3]);
+                const bool rounds_unstable = largest_pole(static_cast<float>(c[4]) * a0_inverse,
+                                                          static_cast<float>(c[5]) * a0_inverse) >= 1.0;
+                EXPECT_EQ(make_vicanek_shelf_with_q(192000.0, f, 0.7071, from_db(gain_db), low).has_value(),
+                          !rounds_unstable);
+                ++(rounds_unstable ? failed : succeeded);
+            }
+    // Both outcomes occur among these cases.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(succeeded, 0);
 }
 
 TEST(FilterDesign, DegenerateShelvesAreReportedAsFailed)
@@ -311,6 +334,117 @@ TEST(FilterDesign, DegenerateShelvesAreReportedAsFailed)
     for (double gain : {1e-80, 1e80})
         for (bool low : {true, false})
             EXPECT_FALSE(make_vicanek_shelf_with_q(fs48, 1000, 0.7071, gain, low)) << gain << (low ? " low" : " high");
+}
+
+// The reference for the shelf's closed-form solve: the same system by column-pivoting Householder
+// QR, in extended precision so that its own rounding stays well below the tolerance (in double
+// precision it strays by up to about 1e-13 times the condition number). It keeps the condition
+// number of the last system it solved: that of its two matching rows scaled by phi1, as the closed
+// form takes them.
+struct Qr_Shelf_Solve
+{
+    double condition = 0.0;
+
+    std::array<double, 3> operator()(const Shelf_System& system)
+    {
+        Eigen::Matrix<long double, 3, 3> m;
+        Eigen::Matrix<long double, 3, 1> rhs;
+        Eigen::Matrix2d scaled;
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+                m(r, c) = system.rows[(size_t) r][(size_t) c];
+            rhs(r) = system.rhs[(size_t) r];
+            if (r > 0)
+                scaled.row(r - 1) << 1.0, system.rows[(size_t) r][2] / system.rows[(size_t) r][1];
+        }
+        const Eigen::Vector2d singular = Eigen::JacobiSVD<Eigen::Matrix2d>(scaled).singularValues();
+        condition = singular(0) / singular(1);
+        const Eigen::Matrix<long double, 3, 1> b = m.colPivHouseholderQr().solve(rhs);
+        return {double(b(0)), double(b(1)), double(b(2))};
+    }
+};
+
+// Glides design a shelf at every sample, so its numerator is solved in closed form. Over every corner
+// of the parameters it must give the QR solve's coefficients, within 1e-9 of the largest coefficient
+// of the same polynomial (coefficients near 0 are differences of terms near 1, which no solve gives to
+// 1e-9 of themselves) plus the rounding that the system's condition number forces on any solve in
+// double precision; it exceeds 1e6 for high-Q shelves at 20 Hz and 192 kHz.
+TEST(FilterDesign, ShelfSolvedInClosedFormGivesTheQrSolution)
+{
+    std::vector<double> gains_db{-1e-6, 1e-6, -1e-3, 1e-3};
+    for (double db = -30.0; db <= 30.0; db += 2.5)
+        gains_db.push_back(db);
+    std::vector<double> qs;
+    for (int i = 0; i <= 20; ++i)
+        qs.push_back(0.025 * std::pow(1600.0, i / 20.0));
+
+    struct Worst
+    {
+        double excess = 0.0;
+        std::string where;
+    } worst;
+    for (double fs : {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
+    {
+        std::vector<double> freqs;
+        for (int i = 0; i <= 30; ++i)
+            freqs.push_back(20.0 * std::pow(1000.0, i / 30.0));
+        for (double near_nyquist : {0.49, 0.499, 0.4999})
+            freqs.push_back(near_nyquist * fs);
+        for (double f : freqs)
+            for (double q : qs)
+                for (double gain_db : gains_db)
+                    for (bool low : {true, false})
+                    {
+                        Qr_Shelf_Solve qr;
+                        const auto expected = design_shelf(fs, f, q, from_db(gain_db), low, std::ref(qr));
+                        const auto actual = design_shelf(fs, f, q, from_db(gain_db), low);
+                        const auto where = [&]
+                        {
+                            return (::testing::Message() << (low ? "low" : "high") << " shelf " << f << " Hz, Q " << q
+                                                         << ", " << gain_db << " dB at " << fs)
+                                .GetString();
+                        };
+                        ASSERT_EQ(actual.has_value(), expected.has_value()) << where();
+                        if (!expected)
+                            continue;
+                        const double tolerance = 1e-9 + qr.condition * std::numeric_limits<double>::epsilon();
+                        for (size_t first : {0u, 3u})
+                        {
+                            double scale = 0.0, difference = 0.0;
+                            for (size_t i = first; i < first + 3; ++i)
+                            {
+                                scale = std::max(scale, std::abs((*expected)[i]));
+                                difference = std::max(difference, std::abs((*actual)[i] - (*expected)[i]));
+                            }
+                            const double excess = difference / (tolerance * scale);
+                            if (excess > worst.excess)
+                                worst = {excess, where()};
+                        }
+                    }
+    }
+    EXPECT_LE(worst.excess, 1.0) << "differences reach " << worst.excess << " times the tolerance, at " << worst.where;
+}
+
+// Out of the parameters' ranges some shelves find no realisable numerator in 20 attempts; the closed
+// form must give up on the same ones as the QR solve, and so must both on degenerate input.
+TEST(FilterDesign, ShelvesWithoutARealisableNumeratorFailWithEitherSolve)
+{
+    const struct
+    {
+        double fs, f, q, gain;
+    } cases[] = {
+        {44100, 44100, 100, 0.5}, {44100, 44100, 100, 2.0}, {192000, 192000, 100, 0.5}, {192000, 192000, 100, 2.0},
+        {48000, 1000, 0.7071, 0.0}, {48000, 1000, 0.0, 2.0}, {48000, 1000, std::nan(""), 2.0},
+    };
+    for (const auto& c : cases)
+        for (bool low : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << (low ? "low" : "high") << " shelf " << c.f << " Hz, Q " << c.q
+                                              << ", gain " << c.gain << " at " << c.fs);
+            EXPECT_FALSE(design_shelf(c.fs, c.f, c.q, c.gain, low, Qr_Shelf_Solve()));
+            EXPECT_FALSE(design_shelf(c.fs, c.f, c.q, c.gain, low));
+        }
 }
 
 TEST(FilterDesign, CutSectionsHaveGainQAtTheirCorner)
