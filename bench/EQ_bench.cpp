@@ -1,11 +1,15 @@
 // The equaliser's cost per stereo sample next to a plain cascade of the same number of
 // second-order sections (the floor): six steady peak bands, and six bands that glide all the time
-// (peaks, low shelves and 24 dB low cuts, each designed anew at every sample).
+// (peaks, low shelves and 24 dB low cuts, each designed anew at every sample). The 24 dB cuts run
+// two sections per band, so their floor is twelve sections per channel.
 
 #include "dsp/DSP_Module.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
 
 namespace
 {
@@ -23,14 +27,18 @@ void fill_noise(juce::AudioBuffer<float>& buffer)
 // Stereo samples per second; 1e9 over it is the cost in ns per stereo sample.
 void count_samples(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * block); }
 
+// The argument is the number of sections per channel: six for the bands of one section, twelve for
+// the 24 dB cuts, whose bands have two.
 void floor_cascade(benchmark::State& state)
 {
-    std::array<std::array<juce::dsp::IIR::Filter<float>, 6>, 2> filters;
+    constexpr size_t most_sections = 12;
+    const auto sections = std::min(static_cast<size_t>(state.range(0)), most_sections);
+    std::array<std::array<juce::dsp::IIR::Filter<float>, most_sections>, 2> filters;
     for (auto& channel : filters)
-        for (size_t b = 0; b < 6; ++b)
+        for (size_t s = 0; s < sections; ++s)
         {
-            channel[b].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter(rate, 100.0f * (float) (b + 1), 0.7f, 2.0f);
-            channel[b].reset();
+            channel[s].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter(rate, 100.0f * (float) (s % 6 + 1), 0.7f, 2.0f);
+            channel[s].reset();
         }
     juce::AudioBuffer<float> buffer(2, block);
     fill_noise(buffer);
@@ -41,14 +49,14 @@ void floor_cascade(benchmark::State& state)
         {
             auto channel = audio.getSingleChannelBlock(c);
             const juce::dsp::ProcessContextReplacing<float> context(channel);
-            for (auto& f : filters[c])
-                f.process(context);
+            for (size_t s = 0; s < sections; ++s)
+                filters[c][s].process(context);
         }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     count_samples(state);
 }
-BENCHMARK(floor_cascade);
+BENCHMARK(floor_cascade)->Arg(6)->Arg(12);
 
 struct EQ_Setup
 {

@@ -68,6 +68,10 @@ template <std::size_t N> struct Lanes
 template <typename F> double each(double a, double b, F f) { return f(a, b); }
 template <typename F> double each(double a, F f) { return f(a); }
 double lane(double a, std::size_t) { return a; }
+void set_lane(double& a, std::size_t, double x) { a = x; }
+template <std::size_t N> void set_lane(Lanes<N>& a, std::size_t i, double x) { a.v[i] = x; }
+template <typename T> constexpr std::size_t lane_count = 1;
+template <std::size_t N> constexpr std::size_t lane_count<Lanes<N>> = N;
 
 using Batch = Lanes<batch_size>;
 
@@ -179,90 +183,138 @@ bool is_usable(const Section& s)
 
 // The shelf prototype, always designed with d <= 1 (a boost is the inverse of a cut): a tilt from
 // 1/sqrt(d) at DC to sqrt(d) at high frequencies. Q' grows with the square root of Q, so the
-// overshoot of high Q stays moderate.
-struct Shelf_Prototype
+// overshoot of high Q stays moderate. Written for one lane or several, like the designs below.
+template <typename T> struct Shelf_Prototype
 {
-    double w0, d, q_dash;
+    T w0, d, root_d;
+    // 1/Q'^2 - 2, and the prototype's T = (1/Q'^2 - 2) w0^2 sqrt(d).
+    T k, t;
 
-    double t() const { return (1.0 / (q_dash * q_dash) - 2.0) * w0 * w0 * std::sqrt(d); }
+    Shelf_Prototype(const T& w0_, const T& d_, const T& q_dash)
+        : w0(w0_), d(d_), root_d(sqrt_of(d_)), k(1.0 / (q_dash * q_dash) - 2.0), t(k * w0 * w0 * root_d)
+    {
+    }
 
     // Squared magnitude at w (radians per sample).
-    double squared_magnitude(double w) const
+    T squared_magnitude(const T& w) const
     {
-        const double w2 = w * w;
-        const double w0_4 = w0 * w0 * w0 * w0;
-        return (d * w2 * w2 + t() * w2 + w0_4) / (d * w0_4 + w2 * w2 + t() * w2);
-    }
-
-    // Where to match the digital response: w0/2 and w0, or, when the prototype overshoots
-    // (Q' above 1/sqrt(2)), its overshoot and undershoot frequencies.
-    std::pair<double, double> matching_frequencies() const
-    {
-        double w1 = 0.5 * w0;
-        double w2 = w0;
-        const double x = (d + 1.0) * 2.0 * w0 * w0 / (std::sqrt(d) * (1.0 / (q_dash * q_dash) - 2.0));
-        const double disc = x * x - 4.0 * w0 * w0 * w0 * w0;
-        if (disc > 0.0)
-        {
-            const double n = 0.5 * (-x - std::sqrt(disc));
-            const double p = 0.5 * (std::sqrt(disc) - x);
-            if (n >= 0.0 && p >= 0.0)
-            {
-                w1 = std::sqrt(n);
-                w2 = std::min(pi, std::sqrt(p));
-            }
-        }
-        if (w1 >= pi && w2 >= pi)
-            return {0.5 * pi, pi};
-        return {w1, w2};
+        const T w2 = w * w;
+        const T w0_4 = w0 * w0 * w0 * w0;
+        const T t_w2 = t * w2;
+        return (d * w2 * w2 + t_w2 + w0_4) / (d * w0_4 + w2 * w2 + t_w2);
     }
 };
+
+// Where to match the digital response: w0/2 and w0, or, when the prototype overshoots (Q' above
+// 1/sqrt(2)), its overshoot and undershoot frequencies.
+template <typename T> std::pair<T, T> matching_frequencies(const Shelf_Prototype<T>& p)
+{
+    const T x = (p.d + 1.0) * 2.0 * p.w0 * p.w0 / (p.root_d * p.k);
+    const T disc = x * x - 4.0 * p.w0 * p.w0 * p.w0 * p.w0;
+    const T root = clamped_sqrt(disc);
+    const T n = 0.5 * (-x - root), over = 0.5 * (root - x);
+    const T at_n = clamped_sqrt(n), at_over = clamped_sqrt(over);
+    std::pair<T, T> w{0.5 * p.w0, p.w0};
+    for (std::size_t i = 0; i < lane_count<T>; ++i)
+    {
+        if (lane(disc, i) > 0.0 && lane(n, i) >= 0.0 && lane(over, i) >= 0.0)
+        {
+            set_lane(w.first, i, lane(at_n, i));
+            set_lane(w.second, i, std::min(pi, lane(at_over, i)));
+        }
+        if (lane(w.first, i) >= pi && lane(w.second, i) >= pi)
+        {
+            set_lane(w.first, i, 0.5 * pi);
+            set_lane(w.second, i, pi);
+        }
+    }
+    return w;
+}
+
+// What a shelf design shares between its attempts.
+template <typename T> struct Shelf_Setup
+{
+    Shelf_Prototype<T> proto;
+    Poles<T> poles;
+    Squared<T> den;
+};
+
+template <typename T> Shelf_Setup<T> shelf_setup(double fs, const T& f, const T& q, const T& gain)
+{
+    const T d = each(gain, [](double g) { return g > 1.0 ? 1.0 / g : g; });
+    const T q_dash = each(q, [](double v) { return double(static_cast<float>(std::sqrt(v * sqrt2) / sqrt2)); });
+    const Shelf_Prototype<T> proto(angular(fs, f), d, q_dash);
+    const T zeta = sqrt_of(proto.root_d) / (2.0 * q_dash);
+    const Poles<T> poles = pole_pair(zeta, proto.w0, proto.root_d);
+    return {proto, poles, poles.squared()};
+}
 
 // The numerator terms from B0 and the two matching rows. Each row divided by phi1 (phi2 being
 // 4 phi0 phi1) reads B1 + 4 phi0(W) B2 = v(W): two lines whose slopes differ by 4 (phi1(W2) - phi1(W1)).
 // That difference is taken of phi1, which keeps its precision at low frequencies where phi0 nears 1.
-Squared<double> solve_in_closed_form(double b0, const Phi<double>& at1, double rhs1, const Phi<double>& at2,
-                                     double rhs2)
+struct Closed_Form
 {
-    const double v1 = (rhs1 - b0 * at1.p0) / at1.p1;
-    const double v2 = (rhs2 - b0 * at2.p0) / at2.p1;
-    const double b2 = (v1 - v2) / (4.0 * (at2.p1 - at1.p1));
-    return {b0, v1 - 4.0 * at1.p0 * b2, b2};
+    template <typename T>
+    Squared<T> operator()(const T& b0, const Phi<T>& at1, const T& rhs1, const Phi<T>& at2, const T& rhs2) const
+    {
+        const T v1 = (rhs1 - b0 * at1.p0) / at1.p1;
+        const T v2 = (rhs2 - b0 * at2.p0) / at2.p1;
+        const T b2 = (v1 - v2) / (4.0 * (at2.p1 - at1.p1));
+        return {b0, v1 - 4.0 * at1.p0 * b2, b2};
+    }
+};
+
+// The squared numerator terms matching the prototype at DC, w1 and w2.
+template <typename T, typename Solve>
+Squared<T> shelf_numerator_terms(const Shelf_Setup<T>& s, const T& w1, const T& w2, const Solve& solve)
+{
+    const Phi<T> at1 = phi_at(w1), at2 = phi_at(w2);
+    return solve(s.den.s0 / s.proto.d, at1, s.proto.squared_magnitude(w1) * s.den.at(at1), at2,
+                 s.proto.squared_magnitude(w2) * s.den.at(at2));
 }
 
-// The squared numerator terms matching the prototype at DC, w1 and w2; empty when they do not
-// describe a realisable numerator.
-template <typename Solve>
-std::optional<Squared<double>> solve_shelf_numerator(const Shelf_Prototype& proto, const Squared<double>& den, double w1,
-                                                     double w2, const Solve& solve)
+// Whether the terms of each lane describe a realisable numerator.
+template <typename T> std::array<bool, lane_count<T>> is_realisable(const Squared<T>& num)
 {
-    const Phi<double> at1 = phi_at(w1), at2 = phi_at(w2);
-    const Squared<double> num = solve(den.s0 / proto.d, at1, proto.squared_magnitude(w1) * den.at(at1), at2,
-                                      proto.squared_magnitude(w2) * den.at(at2));
-    if (!(num.s0 > 0.0 && num.s1 > 0.0))
-        return std::nullopt;
-    const double w = 0.5 * (std::sqrt(num.s0) + std::sqrt(num.s1));
-    if (!(w * w + num.s2 > 0.0))
-        return std::nullopt;
-    return num;
+    const T w = 0.5 * (sqrt_of(num.s0) + sqrt_of(num.s1));
+    const T w_sq_s2 = w * w + num.s2;
+    std::array<bool, lane_count<T>> realisable;
+    for (std::size_t i = 0; i < lane_count<T>; ++i)
+        realisable[i] = lane(num.s0, i) > 0.0 && lane(num.s1, i) > 0.0 && lane(w_sq_s2, i) > 0.0;
+    return realisable;
+}
+
+// The section D tilts from 1/sqrt(d) at DC to sqrt(d) at Nyquist. Dividing it by s, or inverting it
+// (its zeros becoming the poles of a boost), puts level 1 on the flat side.
+template <typename T>
+std::array<Shelf_Coefficients, lane_count<T>> shelf_coefficients(const Shelf_Setup<T>& setup, const Squared<T>& num,
+                                                                 const T& gain, bool low)
+{
+    const Numerator<T> b = numerator_from_squared(num);
+    const Poles<T>& a = setup.poles;
+    const T s = each(gain, setup.proto.root_d, [](double g, double root_d) { return g > 1.0 ? root_d : 1.0 / root_d; });
+    const Numerator<T> sb{s * b.b0, s * b.b1, s * b.b2};
+    const Poles<T> sa{s * a.a1, s * a.a2};
+    std::array<Shelf_Coefficients, lane_count<T>> out;
+    for (std::size_t i = 0; i < lane_count<T>; ++i)
+        out[i] = (lane(gain, i) > 1.0) == low
+                     ? Shelf_Coefficients{lane(b.b0, i), lane(b.b1, i), lane(b.b2, i), lane(s, i), lane(sa.a1, i),
+                                          lane(sa.a2, i)}
+                     : Shelf_Coefficients{1.0, lane(a.a1, i), lane(a.a2, i), lane(sb.b0, i), lane(sb.b1, i),
+                                          lane(sb.b2, i)};
+    return out;
 }
 
 template <typename Solve>
 std::optional<Shelf_Coefficients> shelf_design(double fs, double f, double q, double gain, bool low, const Solve& solve)
 {
-    const bool boost = gain > 1.0;
-    const Shelf_Prototype proto{angular(fs, f), boost ? 1.0 / gain : gain,
-                                static_cast<float>(std::sqrt(q * sqrt2) / sqrt2)};
-    const double root_d = std::sqrt(proto.d);
-    const double zeta = std::sqrt(root_d) / (2.0 * proto.q_dash);
-    const Poles<double> poles = pole_pair<double>(zeta, proto.w0, root_d);
-    const Squared<double> den = poles.squared();
-
-    auto [w1, w2] = proto.matching_frequencies();
-    std::optional<Squared<double>> num;
-    for (int attempt = 1; attempt <= shelf_max_attempts && !num; ++attempt)
+    const Shelf_Setup<double> setup = shelf_setup(fs, f, q, gain);
+    auto [w1, w2] = matching_frequencies(setup.proto);
+    for (int attempt = 1; attempt <= shelf_max_attempts; ++attempt)
     {
-        num = solve_shelf_numerator(proto, den, w1, w2, solve);
+        const Squared<double> num = shelf_numerator_terms(setup, w1, w2, solve);
+        if (is_realisable(num)[0])
+            return shelf_coefficients(setup, num, gain, low)[0];
         // Moving the upper match towards Nyquist usually makes the numerator realisable; the
         // last attempt falls back to fixed frequencies.
         if (attempt == shelf_max_attempts - 1)
@@ -273,16 +325,17 @@ std::optional<Shelf_Coefficients> shelf_design(double fs, double f, double q, do
         else
             w2 = 0.5 * (w2 + pi);
     }
-    if (!num)
-        return std::nullopt;
+    return std::nullopt;
+}
 
-    // The section D tilts from 1/sqrt(d) at DC to sqrt(d) at Nyquist. Dividing it by s, or
-    // inverting it (its zeros becoming the poles of a boost), puts level 1 on the flat side.
-    const Numerator<double> b = numerator_from_squared(*num);
-    const double s = boost ? root_d : 1.0 / root_d;
-    if (boost == low)
-        return Shelf_Coefficients{b.b0, b.b1, b.b2, s, s * poles.a1, s * poles.a2};
-    return Shelf_Coefficients{1.0, poles.a1, poles.a2, s * b.b0, s * b.b1, s * b.b2};
+// A designed shelf as the filters will hold it, or empty when they could not.
+std::optional<Section> usable_section(const Shelf_Coefficients& c)
+{
+    Section section;
+    std::transform(c.begin(), c.end(), section.c.begin(), [](double x) { return static_cast<float>(x); });
+    if (!is_usable(section))
+        return std::nullopt;
+    return section;
 }
 
 // The designs that glide through the audio thread, written once for one lane or several.
@@ -339,8 +392,28 @@ Band_Sections unity_pair(double fs)
     return {{unity, unity}, 2};
 }
 
-// One batch of up to batch_size points of a shape without a shelf. Unused lanes repeat the last
-// point, so every lane computes something finite.
+// Shelves side by side for their first attempt, which nearly always succeeds; a point whose
+// numerator needs retrying is designed alone, which gives the same first attempt and then retries.
+void shelf_batch(bool low, double fs, const Batch& f, const Batch& q, const Batch& gain,
+                 std::span<const Design_Point> points, std::span<std::optional<Band_Sections>> out)
+{
+    const Shelf_Setup<Batch> setup = shelf_setup(fs, f, q, gain);
+    const auto [w1, w2] = matching_frequencies(setup.proto);
+    const Squared<Batch> num = shelf_numerator_terms(setup, w1, w2, Closed_Form());
+    const auto realisable = is_realisable(num);
+    const auto designs = shelf_coefficients(setup, num, gain, low);
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        const Design_Point& point = points[i];
+        const auto design =
+            realisable[i] ? designs[i] : shelf_design(fs, point.freq, point.q, point.gain, low, Closed_Form());
+        const auto section = design ? usable_section(*design) : std::nullopt;
+        out[i] = section ? std::optional(single(*section)) : std::nullopt;
+    }
+}
+
+// One batch of up to batch_size points of any shape. Unused lanes repeat the last point, so every
+// lane computes a real design.
 void design_batch(int shape, double fs, std::span<const Design_Point> points, std::span<std::optional<Band_Sections>> out)
 {
     Batch f, q, gain, first_q;
@@ -351,6 +424,11 @@ void design_batch(int shape, double fs, std::span<const Design_Point> points, st
         q.v[i] = point.q;
         gain.v[i] = point.gain;
         first_q.v[i] = Shape::is_24dB(shape) ? first_section_q(point.q) : point.q;
+    }
+    if (shape == low_shelf || shape == high_shelf)
+    {
+        shelf_batch(shape == low_shelf, fs, f, q, gain, points, out);
+        return;
     }
     using Design = Biquad<Batch> (*)(double, const Batch&, const Batch&);
     const Design cut = shape == low_cut_12 || shape == low_cut_24 ? high_pass<Batch> : low_pass<Batch>;
@@ -375,7 +453,7 @@ Section make_peak(double fs, double f, double q, double gain) { return to_sectio
 
 std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, double gain, bool low)
 {
-    return shelf_design(fs, f, q, gain, low, solve_in_closed_form);
+    return shelf_design(fs, f, q, gain, low, Closed_Form());
 }
 
 std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, double gain, bool low,
@@ -395,13 +473,7 @@ std::optional<Shelf_Coefficients> design_shelf(double fs, double f, double q, do
 std::optional<Section> make_vicanek_shelf_with_q(double fs, double f, double q, double gain, bool low)
 {
     const auto design = design_shelf(fs, f, q, gain, low);
-    if (!design)
-        return std::nullopt;
-    Section section;
-    std::transform(design->begin(), design->end(), section.c.begin(), [](double x) { return static_cast<float>(x); });
-    if (!is_usable(section))
-        return std::nullopt;
-    return section;
+    return design ? usable_section(*design) : std::nullopt;
 }
 
 Section make_band_pass(double fs, double f, double q)
@@ -456,12 +528,6 @@ void make_band_sections(int shape, double fs, std::span<const Design_Point> poin
 {
     shape = clamped_shape(shape);
     const std::size_t n = std::min(points.size(), out.size());
-    if (shape == low_shelf || shape == high_shelf)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = make_band_sections(shape, fs, points[i].freq, points[i].q, points[i].gain);
-        return;
-    }
     for (std::size_t start = 0; start < n; start += batch_size)
     {
         const std::size_t count = std::min(batch_size, n - start);

@@ -89,8 +89,8 @@ struct Design_Point
 };
 // How many designs of the many-point form below run side by side.
 inline constexpr std::size_t batch_size = 4;
-// The sections of one shape at many points, each exactly what the single-point form gives. Cuts
-// and peaks are designed batch_size at a time, which a glide needs: it designs every sample.
+// The sections of one shape at many points, each exactly what the single-point form gives. They
+// are designed batch_size at a time, which a glide needs: it designs every sample.
 void make_band_sections(int shape, double fs, std::span<const Design_Point> points,
                         std::span<std::optional<Band_Sections>> out);
 // The filter that replaces a band's own sections while it is listened to alone.

@@ -610,14 +610,16 @@ TEST(FilterDesign, MagnitudeAgreesWithDirectEvaluation)
     EXPECT_EQ(band_magnitude_db(cut, fs48, 0.0), -100.0);
 }
 
-// Glides design many points at once; every point must get exactly the coefficients a design of
-// that point alone gives, whatever its place in a batch. Seven points leave a partial batch; the
-// low Q and gain give over-damped poles, the last point sits just below Nyquist.
+// Glides design many points at once, side by side; every point must get exactly the coefficients a
+// design of that point alone gives, whatever its place in a batch. Seven points leave a partial
+// batch; the low Q and gain give over-damped poles, the last point sits just below Nyquist, and at
+// 48 kHz the Q 40 shelves at 8 kHz need a second attempt, which the batch hands to the single-point
+// form while the rest of its batch goes on side by side.
 TEST(FilterDesign, ManyPointsAtOnceGiveTheSinglePointDesigns)
 {
     const std::vector<Design_Point> points{{20.0, 0.71, from_db(12)},   {100.0, 0.025, from_db(-30)},
-                                           {1000.0, 40.0, from_db(30)}, {3150.0, 0.3, from_db(-6)},
-                                           {8000.0, 2.0, from_db(0)},   {15000.0, 0.71, from_db(3)},
+                                           {8000.0, 40.0, from_db(30)}, {3150.0, 0.3, from_db(-6)},
+                                           {1000.0, 2.0, from_db(0)},   {15000.0, 0.71, from_db(3)},
                                            {23990.0, 5.0, from_db(-12)}};
     for (int shape = low_cut_24; shape <= high_cut_24; ++shape)
         for (const double fs : {fs48, 4.0 * 44100.0})
