@@ -112,8 +112,11 @@ template <typename T> void EQ_Band_Processor<T>::configure_and_process_band(juce
         }
 }
 
+// Flattened: the per-sample filter calls and coefficient installs of a glide are inlined into the
+// loop instead of being called one sample at a time.
 template <typename T>
-void EQ_Band_Processor<T>::apply_band_processing(juce::dsp::AudioBlock<float>& block, bool channel_a, bool channel_b)
+[[gnu::flatten]] void EQ_Band_Processor<T>::apply_band_processing(juce::dsp::AudioBlock<float>& block, bool channel_a,
+                                                                  bool channel_b)
 {
     const bool channels[2] = {channel_a, channel_b};
     const auto n = block.getNumSamples();

@@ -1,4 +1,5 @@
 #include "dsp/Filter_Design.h"
+#include "dsp/Design_Math.h"
 #include "dsp/EQ_Types.h"
 
 #include <algorithm>
@@ -33,9 +34,9 @@ constexpr float ln2_single = 0.6931472f;
 constexpr int shelf_max_attempts = 20;
 
 // Several independent designs carried side by side, lane by lane with the very operations of a
-// single design. A design is one long chain of square roots, divisions and transcendental calls;
-// interleaving a few of them keeps the processor busy while each chain waits, which is what makes
-// per-sample glides affordable. Constants broadcast to every lane.
+// single design. A design is one long chain of square roots, divisions and polynomials; running a
+// few of them in vector instructions, interleaved, keeps the processor busy while each chain waits,
+// which is what makes per-sample glides affordable. Constants broadcast to every lane.
 template <std::size_t N> struct Lanes
 {
     std::array<double, N> v{};
@@ -90,7 +91,7 @@ template <typename T> struct Phi
 
 template <typename T> Phi<T> phi_at(const T& w)
 {
-    const T s = each(0.5 * w, [](double v) { return std::sin(v); });
+    const T s = each(0.5 * w, [](double v) { return Design_Math::sine(v); });
     const T p1 = s * s;
     const T p0 = 1.0 - p1;
     return {p0, p1, 4.0 * p0 * p1};
@@ -123,10 +124,12 @@ template <typename T> struct Poles
 template <typename T> Poles<T> pole_pair(const T& zeta, const T& w0, const T& natural_sq = 1.0)
 {
     const T radicand = natural_sq - zeta * zeta;
-    const T c = each(radicand, w0, [](double r, double w) {
-        return r >= 0.0 ? std::cos(std::sqrt(r) * w) : std::cosh(std::sqrt(-r) * w);
-    });
-    const T e = each(-zeta * w0, [](double v) { return std::exp(v); });
+    T c = each(radicand, w0, [](double r, double w) { return Design_Math::cosine(std::sqrt(std::max(r, 0.0)) * w); });
+    // Overdamped pairs (a Q below one half) are rare enough to leave to the library.
+    for (std::size_t i = 0; i < lane_count<T>; ++i)
+        if (lane(radicand, i) < 0.0)
+            set_lane(c, i, std::cosh(std::sqrt(-lane(radicand, i)) * lane(w0, i)));
+    const T e = each(-zeta * w0, [](double v) { return Design_Math::exp(v); });
     return {-2.0 * e * c, e * e};
 }
 

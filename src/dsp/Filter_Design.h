@@ -88,7 +88,7 @@ struct Design_Point
     double freq, q, gain;
 };
 // How many designs of the many-point form below run side by side.
-inline constexpr std::size_t batch_size = 4;
+inline constexpr std::size_t batch_size = 8;
 // The sections of one shape at many points, each exactly what the single-point form gives. They
 // are designed batch_size at a time, which a glide needs: it designs every sample.
 void make_band_sections(int shape, double fs, std::span<const Design_Point> points,
