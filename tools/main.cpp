@@ -177,32 +177,42 @@ Render_Options parse_render(const juce::StringArray& args)
 
 juce::File path(const juce::String& p) { return juce::File::getCurrentWorkingDirectory().getChildFile(p); }
 
-int render(const juce::File& bundle, const Render_Options& o)
+struct Render_Input
 {
-    double rate = o.rate > 0.0 ? o.rate : 48000.0;
-    juce::AudioBuffer<float> input;
+    juce::AudioBuffer<float> main, sidechain;
+    double rate = 48000.0;
+
+    Set main_set() const { return main.getNumChannels() == 1 ? Set::mono() : Set::stereo(); }
+    Set sidechain_set() const { return sidechain.getNumChannels() == 1 ? Set::mono() : Set::stereo(); }
+};
+
+Render_Input read_input(const Render_Options& o)
+{
+    Render_Input input;
+    input.rate = o.rate > 0.0 ? o.rate : 48000.0;
     if (o.in.isNotEmpty())
     {
         double file_rate = 0.0;
-        input = read_wav(path(o.in), file_rate);
-        if (o.rate <= 0.0) rate = file_rate;
+        input.main = read_wav(path(o.in), file_rate);
+        if (o.rate <= 0.0) input.rate = file_rate;
     }
     else
-        input = make_demo_signal(o.demo_seconds, rate);
+        input.main = make_demo_signal(o.demo_seconds, input.rate);
 
-    juce::AudioBuffer<float> sidechain;
     if (o.sidechain.isNotEmpty())
     {
         double sc_rate = 0.0;
-        sidechain = read_wav(path(o.sidechain), sc_rate);
+        input.sidechain = read_wav(path(o.sidechain), sc_rate);
     }
+    return input;
+}
 
-    Plugin_Host host(bundle, rate, o.block);
+// Layout, saved state and --set values, all before the plug-in is prepared.
+void set_up(Plugin_Host& host, const Render_Input& input, const Render_Options& o)
+{
     auto& plugin = host.plugin();
-    const auto main_set = input.getNumChannels() == 1 ? Set::mono() : Set::stereo();
-    const auto sc_set = sidechain.getNumChannels() == 1 ? Set::mono() : Set::stereo();
-    if (!plugin.setBusesLayout(layout_of(main_set, sc_set)))
-        throw Host_Error("the plug-in refused the " + main_set.getDescription().toStdString() + " layout");
+    if (!plugin.setBusesLayout(layout_of(input.main_set(), input.sidechain_set())))
+        throw Host_Error("the plug-in refused the " + input.main_set().getDescription().toStdString() + " layout");
 
     if (o.load_state.isNotEmpty())
     {
@@ -216,27 +226,38 @@ int render(const juce::File& bundle, const Render_Options& o)
         auto& p = host.parameter(id);
         p.setValueNotifyingHost(p.getValueForText(text));
     }
+}
 
-    plugin.prepareToPlay(rate, o.block);
-    Plugin_Host::pump_messages();
+// Where the blocks of a render fall.
+struct Block_Grid
+{
+    double rate = 48000.0;
+    int block_size = 512;
+    int length = 0; // samples
 
-    const int length = input.getNumSamples();
+    int count() const { return (length + block_size - 1) / block_size; }
+    int start(int block) const { return block * block_size; }
+};
+
+// Block by block, on this (the message) thread.
+juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Render_Input& input, const Block_Grid& grid)
+{
     const int channels = plugin.getTotalNumInputChannels();
-    const int main_channels = main_set.size();
-    juce::AudioBuffer<float> output(main_channels, length);
-    juce::AudioBuffer<float> block(juce::jmax(channels, plugin.getTotalNumOutputChannels()), o.block);
+    const int main_channels = input.main_set().size();
+    const auto& sidechain = input.sidechain;
+    juce::AudioBuffer<float> output(main_channels, grid.length);
+    juce::AudioBuffer<float> block(juce::jmax(channels, plugin.getTotalNumOutputChannels()), grid.block_size);
     juce::MidiBuffer midi;
-    int blocks = 0;
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int pos = 0; pos < length; pos += o.block, ++blocks)
+    for (int b = 0; b < grid.count(); ++b)
     {
-        const int n = juce::jmin(o.block, length - pos);
+        const int pos = grid.start(b);
+        const int n = juce::jmin(grid.block_size, grid.length - pos);
         block.setSize(block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int c = 0; c < main_channels; ++c)
-            block.copyFrom(c, 0, input, c, pos, n);
-        for (int c = 0; c < sc_set.size() && c + main_channels < channels; ++c)
+            block.copyFrom(c, 0, input.main, c, pos, n);
+        for (int c = 0; c < input.sidechain_set().size() && c + main_channels < channels; ++c)
             if (pos < sidechain.getNumSamples())
                 block.copyFrom(main_channels + c, 0, sidechain, juce::jmin(c, sidechain.getNumChannels() - 1), pos,
                                juce::jmin(n, sidechain.getNumSamples() - pos));
@@ -244,23 +265,45 @@ int render(const juce::File& bundle, const Render_Options& o)
         for (int c = 0; c < main_channels; ++c)
             output.copyFrom(c, pos, block, c, 0, n);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    plugin.releaseResources();
-    Plugin_Host::pump_messages();
+    return output;
+}
 
-    write_wav(path(o.out), output, rate);
+void write_outputs(juce::AudioPluginInstance& plugin, const Render_Options& o, const Render_Input& input,
+                   const juce::AudioBuffer<float>& output)
+{
+    write_wav(path(o.out), output, input.rate);
     if (o.save_input.isNotEmpty())
-        write_wav(path(o.save_input), input, rate);
+        write_wav(path(o.save_input), input.main, input.rate);
     if (o.save_state.isNotEmpty())
     {
         juce::MemoryBlock state;
         plugin.getStateInformation(state);
         write_file(path(o.save_state), state);
     }
+}
 
-    const double audio_seconds = length / rate;
-    std::cout << "rendered " << length << " samples in " << blocks << " blocks, latency: " << plugin.getLatencySamples()
-              << ", " << juce::String(seconds, 3) << " s, "
+int render(const juce::File& bundle, const Render_Options& o)
+{
+    const auto input = read_input(o);
+    Plugin_Host host(bundle, input.rate, o.block);
+    auto& plugin = host.plugin();
+    set_up(host, input, o);
+    const Block_Grid grid{input.rate, o.block, input.main.getNumSamples()};
+
+    plugin.prepareToPlay(input.rate, o.block);
+    Plugin_Host::pump_messages();
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto output = run_blocks(plugin, input, grid);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    plugin.releaseResources();
+    Plugin_Host::pump_messages();
+
+    write_outputs(plugin, o, input, output);
+
+    const double audio_seconds = grid.length / input.rate;
+    std::cout << "rendered " << grid.length << " samples in " << grid.count()
+              << " blocks, latency: " << plugin.getLatencySamples() << ", " << juce::String(seconds, 3) << " s, "
               << juce::String(seconds > 0.0 ? audio_seconds / seconds : 0.0, 1) << "x real time -> "
               << path(o.out).getFullPathName() << "\n";
     return 0;
