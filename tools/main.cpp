@@ -3,9 +3,12 @@
 //   ardentis-host params PLUGIN.vst3
 //   ardentis-host render PLUGIN.vst3 (--in IN.wav | --demo SECONDS) --out OUT.wav [--rate HZ] [--block N]
 //                 [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE] [--save-input FILE]
+//                 [--at SECONDS ID=TEXT ...] [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...]
+//                 [--print ID ...]
 
 #include "Demo_Signal.h"
 #include "Plugin_Host.h"
+#include "Render_Plan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -26,7 +29,8 @@ const char* const usage =
     "       ardentis-host params PLUGIN.vst3\n"
     "       ardentis-host render PLUGIN.vst3 (--in IN.wav | --demo SECONDS) --out OUT.wav [--rate HZ] [--block N]\n"
     "                     [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE]\n"
-    "                     [--save-input FILE]\n";
+    "                     [--save-input FILE] [--at SECONDS ID=TEXT ...]\n"
+    "                     [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...] [--print ID ...]\n";
 
 Layout layout_of(const Set& main, const Set& sidechain)
 {
@@ -134,6 +138,7 @@ struct Render_Options
     double rate = 48000.0;
     int block = 512;
     std::vector<std::pair<juce::String, juce::String>> sets;
+    Render_Requests requests;
 };
 
 Render_Options parse_render(const juce::StringArray& args)
@@ -165,6 +170,18 @@ Render_Options parse_render(const juce::StringArray& args)
             o.sets.emplace_back(assignment.upToFirstOccurrenceOf("=", false, false),
                                 assignment.fromFirstOccurrenceOf("=", false, false));
         }
+        else if (a == "--at")
+        {
+            const auto time = value();
+            o.requests.automation.push_back(parse_at(time, value()));
+        }
+        else if (a == "--ramp")
+        {
+            const auto from = value();
+            const auto to = value();
+            o.requests.automation.push_back(parse_ramp(from, to, value()));
+        }
+        else if (a == "--print") o.requests.prints.add(value());
         else throw Host_Error("unknown option: " + a.toStdString());
     }
     if (o.out.isEmpty()) throw Host_Error("render needs --out OUT.wav");
@@ -228,19 +245,9 @@ void set_up(Plugin_Host& host, const Render_Input& input, const Render_Options& 
     }
 }
 
-// Where the blocks of a render fall.
-struct Block_Grid
-{
-    double rate = 48000.0;
-    int block_size = 512;
-    int length = 0; // samples
-
-    int count() const { return (length + block_size - 1) / block_size; }
-    int start(int block) const { return block * block_size; }
-};
-
 // Block by block, on this (the message) thread.
-juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Render_Input& input, const Block_Grid& grid)
+juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Render_Input& input, const Block_Grid& grid,
+                                    const Render_Plan& plan)
 {
     const int channels = plugin.getTotalNumInputChannels();
     const int main_channels = input.main_set().size();
@@ -248,6 +255,7 @@ juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Ren
     juce::AudioBuffer<float> output(main_channels, grid.length);
     juce::AudioBuffer<float> block(juce::jmax(channels, plugin.getTotalNumOutputChannels()), grid.block_size);
     juce::MidiBuffer midi;
+    Automation_Player automation(plan.changes);
 
     for (int b = 0; b < grid.count(); ++b)
     {
@@ -261,6 +269,7 @@ juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Ren
             if (pos < sidechain.getNumSamples())
                 block.copyFrom(main_channels + c, 0, sidechain, juce::jmin(c, sidechain.getNumChannels() - 1), pos,
                                juce::jmin(n, sidechain.getNumSamples() - pos));
+        automation.apply(b);
         plugin.processBlock(block, midi);
         for (int c = 0; c < main_channels; ++c)
             output.copyFrom(c, pos, block, c, 0, n);
@@ -289,13 +298,17 @@ int render(const juce::File& bundle, const Render_Options& o)
     auto& plugin = host.plugin();
     set_up(host, input, o);
     const Block_Grid grid{input.rate, o.block, input.main.getNumSamples()};
+    const auto plan = make_render_plan(host, grid, o.requests);
 
     plugin.prepareToPlay(input.rate, o.block);
     Plugin_Host::pump_messages();
 
     const auto start = std::chrono::steady_clock::now();
-    const auto output = run_blocks(plugin, input, grid);
+    const auto output = run_blocks(plugin, input, grid, plan);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Plugin_Host::pump_messages(); // what the plug-in posted to the host arrives before the read
+    for (const auto& watched : plan.prints)
+        std::cout << watched.reading() << '\n';
     plugin.releaseResources();
     Plugin_Host::pump_messages();
 
