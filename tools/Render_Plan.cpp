@@ -113,6 +113,12 @@ void add_line(std::vector<Timed_Change>& changes, Plugin_Host& host, const Block
     }
 }
 
+// How many multiples of the interval lie at or before a sample (the one at zero included).
+long long multiples_through(double interval_samples, int sample)
+{
+    return static_cast<long long>(std::floor((sample + sample_tolerance) / interval_samples)) + 1;
+}
+
 juce::String shortest(float value)
 {
     char buffer[32];
@@ -147,9 +153,26 @@ Automation_Line parse_ramp(const juce::String& from, const juce::String& to, con
     return line;
 }
 
+Poll_Request parse_poll(const juce::String& interval, const juce::String& id)
+{
+    Poll_Request poll{"--print-every " + interval, 0.0, id};
+    poll.interval_seconds = seconds(poll.option, interval);
+    if (poll.interval_seconds <= 0.0)
+        throw Host_Error(text(poll.option) + ": the interval must be positive");
+    return poll;
+}
+
 juce::String Watched_Parameter::reading() const
 {
     return id + "\t" + parameter->getCurrentValueAsText() + "\t" + shortest(parameter->getValue());
+}
+
+bool Poll::due(const Block_Grid& grid, int block) const
+{
+    if (block == 0)
+        return true;
+    return multiples_through(interval_samples, grid.start(block)) >
+           multiples_through(interval_samples, grid.start(block - 1));
 }
 
 Render_Plan make_render_plan(Plugin_Host& host, const Block_Grid& grid, const Render_Requests& requests)
@@ -161,6 +184,8 @@ Render_Plan make_render_plan(Plugin_Host& host, const Block_Grid& grid, const Re
     std::stable_sort(plan.changes.begin(), plan.changes.end(),
                      [](const Timed_Change& a, const Timed_Change& b) { return a.block < b.block; });
 
+    for (const auto& poll : requests.polls)
+        plan.polls.push_back({poll.interval_seconds * grid.rate, {poll.id, &parameter(host, poll.option, poll.id)}});
     for (const auto& id : requests.prints)
         plan.prints.push_back({id, &parameter(host, "--print", id)});
     return plan;

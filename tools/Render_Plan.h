@@ -4,9 +4,9 @@
 
 #include <vector>
 
-// What a render changes and reads back (--at, --ramp, --print). Requests are read from the command
-// line first, then checked against the loaded plug-in and the length of the render, so that a
-// mistake stops the command before a single block is processed.
+// What a render changes and reads back (--at, --ramp, --print, --print-every). Requests are read
+// from the command line first, then checked against the loaded plug-in and the length of the
+// render, so that a mistake stops the command before a single block is processed.
 
 // An --at or --ramp as typed: the normalised value runs in a straight line from one time to
 // another. An --at is a line from a time to the same time, with one text.
@@ -22,9 +22,19 @@ Automation_Line parse_at(const juce::String& seconds, const juce::String& assign
 // --ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO
 Automation_Line parse_ramp(const juce::String& from, const juce::String& to, const juce::String& assignment);
 
+// --print-every SECONDS ID
+struct Poll_Request
+{
+    juce::String option; // "--print-every 0.1", for messages
+    double interval_seconds = 0.0;
+    juce::String id;
+};
+Poll_Request parse_poll(const juce::String& interval, const juce::String& id);
+
 struct Render_Requests
 {
     std::vector<Automation_Line> automation; // in command-line order
+    std::vector<Poll_Request> polls;
     juce::StringArray prints; // --print ID
 };
 
@@ -37,6 +47,7 @@ struct Block_Grid
 
     int count() const { return (length + block_size - 1) / block_size; }
     int start(int block) const { return block * block_size; }
+    double start_seconds(int block) const { return start(block) / rate; }
 };
 
 // A normalised value handed to a parameter just before a block is processed.
@@ -57,9 +68,21 @@ struct Watched_Parameter
     juce::String reading() const;
 };
 
+// A --print-every checked against the plug-in.
+struct Poll
+{
+    double interval_samples = 0.0;
+    Watched_Parameter watched;
+
+    // True for the first block that starts at or after a multiple of the interval; a block that
+    // several multiples lead to is read once.
+    bool due(const Block_Grid& grid, int block) const;
+};
+
 struct Render_Plan
 {
     std::vector<Timed_Change> changes; // in block order, command-line order within a block
+    std::vector<Poll> polls;
     std::vector<Watched_Parameter> prints;
 };
 

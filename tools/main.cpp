@@ -4,7 +4,7 @@
 //   ardentis-host render PLUGIN.vst3 (--in IN.wav | --demo SECONDS) --out OUT.wav [--rate HZ] [--block N]
 //                 [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE] [--save-input FILE]
 //                 [--at SECONDS ID=TEXT ...] [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...]
-//                 [--print ID ...]
+//                 [--print ID ...] [--print-every SECONDS ID ...]
 
 #include "Demo_Signal.h"
 #include "Plugin_Host.h"
@@ -30,7 +30,8 @@ const char* const usage =
     "       ardentis-host render PLUGIN.vst3 (--in IN.wav | --demo SECONDS) --out OUT.wav [--rate HZ] [--block N]\n"
     "                     [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE]\n"
     "                     [--save-input FILE] [--at SECONDS ID=TEXT ...]\n"
-    "                     [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...] [--print ID ...]\n";
+    "                     [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...] [--print ID ...]\n"
+    "                     [--print-every SECONDS ID ...]\n";
 
 Layout layout_of(const Set& main, const Set& sidechain)
 {
@@ -182,6 +183,11 @@ Render_Options parse_render(const juce::StringArray& args)
             o.requests.automation.push_back(parse_ramp(from, to, value()));
         }
         else if (a == "--print") o.requests.prints.add(value());
+        else if (a == "--print-every")
+        {
+            const auto interval = value();
+            o.requests.polls.push_back(parse_poll(interval, value()));
+        }
         else throw Host_Error("unknown option: " + a.toStdString());
     }
     if (o.out.isEmpty()) throw Host_Error("render needs --out OUT.wav");
@@ -245,7 +251,17 @@ void set_up(Plugin_Host& host, const Render_Input& input, const Render_Options& 
     }
 }
 
-// Block by block, on this (the message) thread.
+// Decimals of the times --print-every shows.
+constexpr int time_decimals = 6;
+
+void print_polls(const Render_Plan& plan, const Block_Grid& grid, int block)
+{
+    for (const auto& poll : plan.polls)
+        if (poll.due(grid, block))
+            std::cout << juce::String(grid.start_seconds(block), time_decimals) << '\t' << poll.watched.reading() << '\n';
+}
+
+// Block by block on this (the message) thread; parameters are polled once each block is processed.
 juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Render_Input& input, const Block_Grid& grid,
                                     const Render_Plan& plan)
 {
@@ -271,6 +287,7 @@ juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Ren
                                juce::jmin(n, sidechain.getNumSamples() - pos));
         automation.apply(b);
         plugin.processBlock(block, midi);
+        print_polls(plan, grid, b);
         for (int c = 0; c < main_channels; ++c)
             output.copyFrom(c, pos, block, c, 0, n);
     }

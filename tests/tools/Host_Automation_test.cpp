@@ -38,7 +38,8 @@ double side_ratio(const juce::AudioBuffer<float>& input, const juce::AudioBuffer
     return std::sqrt(out_energy / in_energy);
 }
 
-// The fields of the lines the host printed for a parameter: ID, value text, normalised value.
+// The fields of the lines the host printed for a parameter: ID, value text, normalised value,
+// after the time for --print-every.
 std::vector<juce::StringArray> printed(const juce::String& output, const juce::String& id)
 {
     std::vector<juce::StringArray> found;
@@ -136,7 +137,7 @@ TEST_F(HostAutomation, ChangesApplyInTimeThenCommandLineOrder)
     }
 }
 
-// A mistake stops the command with a message and writes no file.
+// A mistake stops the command before a block is rendered (nothing is polled) and writes no file.
 TEST_F(HostAutomation, MistakesAreRefusedAndWriteNothing)
 {
     const struct
@@ -147,6 +148,8 @@ TEST_F(HostAutomation, MistakesAreRefusedAndWriteNothing)
         {{"--at", "0.5", "nonsense=1"}, "--at 0.5: unknown parameter ID: nonsense"},
         {{"--ramp", "0.1", "0.5", "nonsense=0..1"}, "--ramp 0.1 0.5: unknown parameter ID: nonsense"},
         {{"--print", "nonsense"}, "--print: unknown parameter ID: nonsense"},
+        {{"--print-every", "0.1", "nonsense"}, "--print-every 0.1: unknown parameter ID: nonsense"},
+        {{"--print-every", "0", "width"}, "--print-every 0: the interval must be positive"},
         {{"--at", "0.5", "master out=loud"}, "--at 0.5: master out cannot read \"loud\""},
         {{"--at", "0.5", "eqtop1shape=peak"}, "--at 0.5: eqtop1shape cannot read \"peak\""},
         {{"--ramp", "0.1", "0.5", "width=100%..narrow"}, "--ramp 0.1 0.5: width cannot read \"narrow\""},
@@ -160,9 +163,12 @@ TEST_F(HostAutomation, MistakesAreRefusedAndWriteNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.message);
-        const auto run = render(c.options);
+        auto options = c.options;
+        options.addArray({"--print-every", "0.1", "width"});
+        const auto run = render(options);
         EXPECT_NE(run.exit_code, 0);
         EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_TRUE(printed(run.output, "width").empty()) << run.output;
         EXPECT_FALSE(out.getFile().exists());
         EXPECT_FALSE(in.getFile().exists());
     }
@@ -196,4 +202,21 @@ TEST_F(HostAutomation, PrintReadsBackWhatSetGave)
         EXPECT_EQ(lines[0][1], c.text);
         EXPECT_NEAR(lines[0][2].getDoubleValue(), c.normalised, 1e-6);
     }
+}
+
+// --print-every reads at the first block starting at or after each multiple of the interval, once
+// that block is processed: with 512-sample blocks 0.25 s, 0.5 s and 0.75 s fall to the blocks at
+// 12288, 24064 and 36352; a step at 0.5 s (the block at 23552) shows from the read at 0.5 s on.
+TEST_F(HostAutomation, PrintEveryReadsAtTheBlockAtOrAfterEachMultiple)
+{
+    const auto run = render({"--at", "0.5", "master out=-6 dB", "--print-every", "0.25", "master out"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    juce::StringArray lines;
+    for (const auto& fields : printed(run.output, "master out"))
+        lines.add(fields.joinIntoString("\t"));
+    EXPECT_EQ(lines, juce::StringArray({"0.000000\tmaster out\t0.0 dB\t0.8064516",
+                                        "0.256000\tmaster out\t0.0 dB\t0.8064516",
+                                        "0.501333\tmaster out\t-6.0 dB\t0.7580645",
+                                        "0.757333\tmaster out\t-6.0 dB\t0.7580645"}))
+        << run.output;
 }
