@@ -69,11 +69,18 @@ juce::String Plugin_Host::id_of(const juce::AudioProcessorParameter& parameter) 
     return found != id_by_hash.end() ? found->second : juce::String("#" + hosted->getParameterID());
 }
 
-juce::AudioProcessorParameter& Plugin_Host::parameter(const juce::String& id)
+juce::AudioProcessorParameter* Plugin_Host::find(const juce::String& id)
 {
     for (auto* p : instance->getParameters())
         if (id_of(*p) == id)
-            return *p;
+            return p;
+    return nullptr;
+}
+
+juce::AudioProcessorParameter& Plugin_Host::parameter(const juce::String& id)
+{
+    if (auto* p = find(id))
+        return *p;
     throw Host_Error("unknown parameter ID: " + id.toStdString());
 }
 

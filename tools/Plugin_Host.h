@@ -23,7 +23,8 @@ public:
 
     // VST3 carries only a hash of a parameter's ID string; map it back through the catalogue.
     juce::String id_of(const juce::AudioProcessorParameter& parameter) const;
-    juce::AudioProcessorParameter& parameter(const juce::String& id);
+    juce::AudioProcessorParameter* find(const juce::String& id);
+    juce::AudioProcessorParameter& parameter(const juce::String& id); // throws for an unknown ID
 
     // "meter" (read-only gain reduction), "host-bypass" (the wrapper's own) or "generic".
     juce::String kind_of(const juce::AudioProcessorParameter& parameter) const;

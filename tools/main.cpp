@@ -3,9 +3,12 @@
 //   ardentis-host params PLUGIN.vst3
 //   ardentis-host render PLUGIN.vst3 (--in IN.wav | --demo SECONDS) --out OUT.wav [--rate HZ] [--block N]
 //                 [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE] [--save-input FILE]
+//                 [--at SECONDS ID=TEXT ...] [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...]
+//                 [--print ID ...] [--print-every SECONDS ID ...]
 
 #include "Demo_Signal.h"
 #include "Plugin_Host.h"
+#include "Render_Plan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -26,7 +29,9 @@ const char* const usage =
     "       ardentis-host params PLUGIN.vst3\n"
     "       ardentis-host render PLUGIN.vst3 (--in IN.wav | --demo SECONDS) --out OUT.wav [--rate HZ] [--block N]\n"
     "                     [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE]\n"
-    "                     [--save-input FILE]\n";
+    "                     [--save-input FILE] [--at SECONDS ID=TEXT ...]\n"
+    "                     [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...] [--print ID ...]\n"
+    "                     [--print-every SECONDS ID ...]\n";
 
 Layout layout_of(const Set& main, const Set& sidechain)
 {
@@ -134,6 +139,7 @@ struct Render_Options
     double rate = 48000.0;
     int block = 512;
     std::vector<std::pair<juce::String, juce::String>> sets;
+    Render_Requests requests;
 };
 
 Render_Options parse_render(const juce::StringArray& args)
@@ -165,6 +171,23 @@ Render_Options parse_render(const juce::StringArray& args)
             o.sets.emplace_back(assignment.upToFirstOccurrenceOf("=", false, false),
                                 assignment.fromFirstOccurrenceOf("=", false, false));
         }
+        else if (a == "--at")
+        {
+            const auto time = value();
+            o.requests.automation.push_back(parse_at(time, value()));
+        }
+        else if (a == "--ramp")
+        {
+            const auto from = value();
+            const auto to = value();
+            o.requests.automation.push_back(parse_ramp(from, to, value()));
+        }
+        else if (a == "--print") o.requests.prints.add(value());
+        else if (a == "--print-every")
+        {
+            const auto interval = value();
+            o.requests.polls.push_back(parse_poll(interval, value()));
+        }
         else throw Host_Error("unknown option: " + a.toStdString());
     }
     if (o.out.isEmpty()) throw Host_Error("render needs --out OUT.wav");
@@ -177,32 +200,42 @@ Render_Options parse_render(const juce::StringArray& args)
 
 juce::File path(const juce::String& p) { return juce::File::getCurrentWorkingDirectory().getChildFile(p); }
 
-int render(const juce::File& bundle, const Render_Options& o)
+struct Render_Input
 {
-    double rate = o.rate > 0.0 ? o.rate : 48000.0;
-    juce::AudioBuffer<float> input;
+    juce::AudioBuffer<float> main, sidechain;
+    double rate = 48000.0;
+
+    Set main_set() const { return main.getNumChannels() == 1 ? Set::mono() : Set::stereo(); }
+    Set sidechain_set() const { return sidechain.getNumChannels() == 1 ? Set::mono() : Set::stereo(); }
+};
+
+Render_Input read_input(const Render_Options& o)
+{
+    Render_Input input;
+    input.rate = o.rate > 0.0 ? o.rate : 48000.0;
     if (o.in.isNotEmpty())
     {
         double file_rate = 0.0;
-        input = read_wav(path(o.in), file_rate);
-        if (o.rate <= 0.0) rate = file_rate;
+        input.main = read_wav(path(o.in), file_rate);
+        if (o.rate <= 0.0) input.rate = file_rate;
     }
     else
-        input = make_demo_signal(o.demo_seconds, rate);
+        input.main = make_demo_signal(o.demo_seconds, input.rate);
 
-    juce::AudioBuffer<float> sidechain;
     if (o.sidechain.isNotEmpty())
     {
         double sc_rate = 0.0;
-        sidechain = read_wav(path(o.sidechain), sc_rate);
+        input.sidechain = read_wav(path(o.sidechain), sc_rate);
     }
+    return input;
+}
 
-    Plugin_Host host(bundle, rate, o.block);
+// Layout, saved state and --set values, all before the plug-in is prepared.
+void set_up(Plugin_Host& host, const Render_Input& input, const Render_Options& o)
+{
     auto& plugin = host.plugin();
-    const auto main_set = input.getNumChannels() == 1 ? Set::mono() : Set::stereo();
-    const auto sc_set = sidechain.getNumChannels() == 1 ? Set::mono() : Set::stereo();
-    if (!plugin.setBusesLayout(layout_of(main_set, sc_set)))
-        throw Host_Error("the plug-in refused the " + main_set.getDescription().toStdString() + " layout");
+    if (!plugin.setBusesLayout(layout_of(input.main_set(), input.sidechain_set())))
+        throw Host_Error("the plug-in refused the " + input.main_set().getDescription().toStdString() + " layout");
 
     if (o.load_state.isNotEmpty())
     {
@@ -216,51 +249,91 @@ int render(const juce::File& bundle, const Render_Options& o)
         auto& p = host.parameter(id);
         p.setValueNotifyingHost(p.getValueForText(text));
     }
+}
 
-    plugin.prepareToPlay(rate, o.block);
-    Plugin_Host::pump_messages();
+// Decimals of the times --print-every shows.
+constexpr int time_decimals = 6;
 
-    const int length = input.getNumSamples();
+void print_polls(const Render_Plan& plan, const Block_Grid& grid, int block)
+{
+    for (const auto& poll : plan.polls)
+        if (poll.due(grid, block))
+            std::cout << juce::String(grid.start_seconds(block), time_decimals) << '\t' << poll.watched.reading() << '\n';
+}
+
+// Block by block on this (the message) thread; parameters are polled once each block is processed.
+juce::AudioBuffer<float> run_blocks(juce::AudioPluginInstance& plugin, const Render_Input& input, const Block_Grid& grid,
+                                    const Render_Plan& plan)
+{
     const int channels = plugin.getTotalNumInputChannels();
-    const int main_channels = main_set.size();
-    juce::AudioBuffer<float> output(main_channels, length);
-    juce::AudioBuffer<float> block(juce::jmax(channels, plugin.getTotalNumOutputChannels()), o.block);
+    const int main_channels = input.main_set().size();
+    const auto& sidechain = input.sidechain;
+    juce::AudioBuffer<float> output(main_channels, grid.length);
+    juce::AudioBuffer<float> block(juce::jmax(channels, plugin.getTotalNumOutputChannels()), grid.block_size);
     juce::MidiBuffer midi;
-    int blocks = 0;
+    Automation_Player automation(plan.changes);
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int pos = 0; pos < length; pos += o.block, ++blocks)
+    for (int b = 0; b < grid.count(); ++b)
     {
-        const int n = juce::jmin(o.block, length - pos);
+        const int pos = grid.start(b);
+        const int n = juce::jmin(grid.block_size, grid.length - pos);
         block.setSize(block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int c = 0; c < main_channels; ++c)
-            block.copyFrom(c, 0, input, c, pos, n);
-        for (int c = 0; c < sc_set.size() && c + main_channels < channels; ++c)
+            block.copyFrom(c, 0, input.main, c, pos, n);
+        for (int c = 0; c < input.sidechain_set().size() && c + main_channels < channels; ++c)
             if (pos < sidechain.getNumSamples())
                 block.copyFrom(main_channels + c, 0, sidechain, juce::jmin(c, sidechain.getNumChannels() - 1), pos,
                                juce::jmin(n, sidechain.getNumSamples() - pos));
+        automation.apply(b);
         plugin.processBlock(block, midi);
+        print_polls(plan, grid, b);
         for (int c = 0; c < main_channels; ++c)
             output.copyFrom(c, pos, block, c, 0, n);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    plugin.releaseResources();
-    Plugin_Host::pump_messages();
+    return output;
+}
 
-    write_wav(path(o.out), output, rate);
+void write_outputs(juce::AudioPluginInstance& plugin, const Render_Options& o, const Render_Input& input,
+                   const juce::AudioBuffer<float>& output)
+{
+    write_wav(path(o.out), output, input.rate);
     if (o.save_input.isNotEmpty())
-        write_wav(path(o.save_input), input, rate);
+        write_wav(path(o.save_input), input.main, input.rate);
     if (o.save_state.isNotEmpty())
     {
         juce::MemoryBlock state;
         plugin.getStateInformation(state);
         write_file(path(o.save_state), state);
     }
+}
 
-    const double audio_seconds = length / rate;
-    std::cout << "rendered " << length << " samples in " << blocks << " blocks, latency: " << plugin.getLatencySamples()
-              << ", " << juce::String(seconds, 3) << " s, "
+int render(const juce::File& bundle, const Render_Options& o)
+{
+    const auto input = read_input(o);
+    Plugin_Host host(bundle, input.rate, o.block);
+    auto& plugin = host.plugin();
+    set_up(host, input, o);
+    const Block_Grid grid{input.rate, o.block, input.main.getNumSamples()};
+    const auto plan = make_render_plan(host, grid, o.requests);
+
+    plugin.prepareToPlay(input.rate, o.block);
+    Plugin_Host::pump_messages();
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto output = run_blocks(plugin, input, grid, plan);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Plugin_Host::pump_messages(); // what the plug-in posted to the host arrives before the read
+    for (const auto& watched : plan.prints)
+        std::cout << watched.reading() << '\n';
+    plugin.releaseResources();
+    Plugin_Host::pump_messages();
+
+    write_outputs(plugin, o, input, output);
+
+    const double audio_seconds = grid.length / input.rate;
+    std::cout << "rendered " << grid.length << " samples in " << grid.count()
+              << " blocks, latency: " << plugin.getLatencySamples() << ", " << juce::String(seconds, 3) << " s, "
               << juce::String(seconds > 0.0 ? audio_seconds / seconds : 0.0, 1) << "x real time -> "
               << path(o.out).getFullPathName() << "\n";
     return 0;

@@ -8,17 +8,6 @@
 
 namespace
 {
-juce::AudioBuffer<float> read_wav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
 float max_difference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float worst = 0.0f;
@@ -79,8 +68,8 @@ TEST_F(Host, DemoRenderPassesAudioThroughUnchanged)
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.output.contains("rendered 48000 samples in 94 blocks, latency: 0,")) << run.output;
 
-    const auto input = read_wav(in.getFile());
-    const auto output = read_wav(out.getFile());
+    const auto input = Host_Run::read_wav(in.getFile());
+    const auto output = Host_Run::read_wav(out.getFile());
     ASSERT_EQ(output.getNumChannels(), 2);
     ASSERT_EQ(output.getNumSamples(), 48000);
     EXPECT_GT(input.getMagnitude(0, input.getNumSamples()), 0.1f);
@@ -93,7 +82,7 @@ TEST_F(Host, WidthAndOversamplingThroughTheHost)
     const auto mono = Host_Run::run({"render", Host_Run::bundle(), "--demo", "1", "--out", out.getFile().getFullPathName(),
                                      "--set", "width=0"});
     ASSERT_EQ(mono.exit_code, 0) << mono.output;
-    const auto audio = read_wav(out.getFile());
+    const auto audio = Host_Run::read_wav(out.getFile());
     ASSERT_EQ(audio.getNumSamples(), 48000);
     EXPECT_GT(audio.getMagnitude(0, 0, 48000), 0.1f);
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -110,7 +99,7 @@ TEST_F(Host, WidthAndOversamplingThroughTheHost)
                                       "--set", "oversampling enabled=On", "--save-input",
                                       demo_in.getFile().getFullPathName()});
     ASSERT_EQ(again.exit_code, 0) << again.output;
-    const auto input = read_wav(demo_in.getFile()), output = read_wav(out.getFile());
+    const auto input = Host_Run::read_wav(demo_in.getFile()), output = Host_Run::read_wav(out.getFile());
     double error = 0.0, energy = 0.0;
     for (int i = 4800; i < 48000; ++i)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 // Runs the project's command-line host on the built bundle, as a user would.
@@ -22,4 +23,16 @@ struct Host_Run
     }
 
     static juce::String bundle() { return juce::File(ARDENTIS_VST3_PATH).getFullPathName(); }
+
+    // A WAV file the host wrote; empty when there is none.
+    static juce::AudioBuffer<float> read_wav(const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+        reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
 };
