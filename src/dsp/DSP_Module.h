@@ -18,6 +18,8 @@ public:
     virtual void reset_module() = 0;
     virtual void process_module(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sidechain) = 0;
     virtual void sampling_rate_changed_module(const double& newRate) = 0;
+    // After every block of the chain, whether or not the module ran in it.
+    virtual void end_block() {}
 
     void prepare(const juce::dsp::ProcessSpec& spec);
     // Runs the module with its enable fade: skipped while off and not fading.

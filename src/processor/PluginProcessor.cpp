@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/Comp_Module.h"
 #include "dsp/EQ_Module.h"
+#include "dsp/Gate_Module.h"
 #include "editor/PluginEditor.h"
 #include "processor/Parameter_Layout.h"
 
@@ -41,6 +43,8 @@ VelquinAudioProcessor::VelquinAudioProcessor()
 
     for (int e = 0; e < Index::num_eq_modules; ++e)
         modules[(size_t) e] = std::make_unique<EQ_Module>(record, e, tree);
+    modules[Index::Comp] = std::make_unique<Comp_Module>(record, tree);
+    modules[Index::Gate] = std::make_unique<Gate_Module>(record, tree);
 
     register_listeners();
     communication->register_instance(record,
@@ -250,6 +254,9 @@ void VelquinAudioProcessor::process_chunk(juce::AudioBuffer<float>& buffer, int 
     }
 
     bypass_all.run(main_block, [&] { process_block_need_to_be_upsampled(main_block, sc_block); });
+    for (auto& m : modules)
+        if (m != nullptr)
+            m->end_block();
 
     balance.process(main_block);
     width_pan.process(main_block);

@@ -42,6 +42,25 @@ struct SC_EQ_Record
     Bands<3> filters;
 };
 
+// The settings of the compressor or the gate as their listeners keep them: editors read them
+// without the lock, the module reads them each block. The switches are written under the lock.
+struct Dynamics_Record
+{
+    std::atomic<float> threshold_db{0.0f};
+    std::atomic<float> ratio{4.0f};
+    std::atomic<float> attack_ms{10.0f};
+    std::atomic<float> release_ms{200.0f};
+    std::atomic<float> mix{1.0f};
+    std::atomic<float> output_db{0.0f};
+    std::atomic<float> lr_link{1.0f};
+    std::atomic<float> ext_sc_mix{0.0f};
+    std::atomic<float> final_output_db{0.0f};
+    bool sc_eq_listen = false;
+    // Where the editor draws attack and release: 0 to 1 over their logarithmic ranges.
+    std::atomic<float> attack_position{0.0f};
+    std::atomic<float> release_position{0.0f};
+};
+
 // The record one instance shares with its own audio path and with every editor of the process.
 // Registry fields are used on the message thread only; meters are atomic; audio-thread state
 // changes are made under the owning processor's callback lock.
@@ -71,10 +90,9 @@ struct Processor_Info
     std::array<Meter_Value, 2> sidechain_level_db{meter_unset_db, meter_unset_db};
 
     // Input and output levels of EQ1, EQ2, compressor and gate, then the compressor's and the
-    // gate's gain reduction (left, right).
+    // gate's gain reduction in dB (left, right; 0 or negative).
     std::array<Module_Meters, 4> module_meters;
-    std::array<Meter_Value, 2> comp_gain_reduction_db{0.0f, 0.0f};
-    std::array<Meter_Value, 2> gate_gain_reduction_db{0.0f, 0.0f};
+    std::array<std::array<Meter_Value, 2>, 2> gain_reduction_db{};
 
     Module_Order module_order;
 
@@ -84,7 +102,8 @@ struct Processor_Info
     std::array<EQ_Record, 2> eq;
     std::array<int, 2> eq_selected_band{0, 0};
     std::array<FFT_Fifo, 2> analyser;
-    std::array<SC_EQ_Record, 2> sc_eq; // compressor, gate
+    std::array<SC_EQ_Record, 2> sc_eq;      // compressor, gate
+    std::array<Dynamics_Record, 2> dynamics; // compressor, gate
 
     std::atomic<bool> editor_refresh{true};
 

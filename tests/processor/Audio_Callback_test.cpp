@@ -48,7 +48,7 @@ TEST(ModuleChain, ModulesRunInTheInstancesOrder)
 
 TEST(ModuleChain, SwitchingAModuleOffFadesThenSkipsIt)
 {
-    Strip strip;
+    Strip strip(false, true);
     auto& module = install(strip, Index::Comp, 0.0f);
     strip.run(one, one);
     ASSERT_EQ(module.calls, 1);

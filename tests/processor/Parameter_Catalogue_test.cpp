@@ -109,7 +109,7 @@ TEST_F(Catalogue, HostOrderIdsNamesAndDefaultTexts)
         const auto* p = params[e.index];
         EXPECT_EQ(id_of(p), e.id);
         EXPECT_EQ(p->getName(100), e.name);
-        EXPECT_EQ(p->getCurrentValueAsText(), e.default_text);
+        EXPECT_EQ(p->getText(p->getDefaultValue(), 1024), e.default_text);
         EXPECT_EQ(p->getVersionHint(), 0);
         EXPECT_TRUE(p->getLabel().isEmpty());
     }

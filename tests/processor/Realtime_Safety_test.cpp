@@ -181,3 +181,54 @@ TEST(RealtimeSafety, AutomatedGlidingEqualisersNeverAllocate)
         EXPECT_EQ(allocations, 0);
     }
 }
+
+// The compressor and the gate with their sidechain equalisers, every setting automated on the
+// audio thread, listen mode and the modules switched either way, at both rates.
+TEST(RealtimeSafety, AutomatedDynamicsNeverAllocate)
+{
+    for (const bool oversampling : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "oversampling " << oversampling);
+        Strip strip(false, true);
+        strip.set("gateenabled", 1.0f);
+        strip.set("oversampling enabled", oversampling ? 1.0f : 0.0f);
+        strip.processor.prepareToPlay(Strip::rate, Strip::block);
+        Audio_Thread audio(strip);
+        long allocations = 0;
+        std::array<float, 2> deepest_db{0.0f, 0.0f};
+        for (int step = 0; step < 12; ++step)
+        {
+            const auto k = static_cast<float>(step % 4);
+            for (const juce::String prefix : {"comp", "gate"})
+            {
+                const auto id = [&](const char* setting) { return prefix + setting; };
+                audio.automate(id("threshold"), -10.0f - 12.0f * k);
+                audio.automate(id("ratio"), 1.0f + 5.0f * k);
+                audio.automate(id("attack"), 0.1f + 30.0f * k);
+                audio.automate(id("release"), 10.0f + 400.0f * k);
+                audio.automate(id("output"), 3.0f * k);
+                audio.automate(id("mix"), 1.0f - 0.25f * k);
+                audio.automate(id("ext_sc_mix"), 0.25f * k);
+                audio.automate(id("lr_link"), 0.5f * k);
+                audio.automate(id("final_output"), -2.0f * k);
+                audio.automate(id("sc_eq_listen_enabled"), step % 5 == 4 ? 1.0f : 0.0f);
+                for (size_t b = 0; b < 3; ++b)
+                {
+                    const auto sc = [&](const char* setting) { return prefix + "sc_eq" + band_number(b) + setting; };
+                    audio.automate(sc("enabled"), 1.0f);
+                    audio.automate(sc("freq"), 100.0f * std::pow(3.0f, k + (float) b));
+                    audio.automate(sc("gain"), step % 2 == 0 ? 6.0f : -9.0f);
+                    audio.automate(sc("q"), 0.5f + k);
+                }
+            }
+            audio.automate("compenabled", step % 6 == 5 ? 0.0f : 1.0f);
+            allocations += audio.run(2);
+            for (size_t m = 0; m < 2; ++m)
+                deepest_db[m] = std::min(deepest_db[m], strip.processor.info().gain_reduction_db[m][0].load());
+        }
+        EXPECT_EQ(allocations, 0);
+        // Both modules did reduce: their whole path ran.
+        EXPECT_LT(deepest_db[0], -0.1f);
+        EXPECT_LT(deepest_db[1], -0.1f);
+    }
+}

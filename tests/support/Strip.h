@@ -5,14 +5,16 @@
 #include <functional>
 
 // A processor prepared as a host would prepare it, with helpers to set parameters by their plain
-// values and to run blocks of generated audio.
+// values and to run blocks of generated audio. The compressor, the one module on by default, is
+// switched off before the first prepare unless asked for, so that the strip starts transparent.
 struct Strip
 {
     static constexpr double rate = 48000.0;
     static constexpr int block = 512;
 
-    explicit Strip(bool mono = false)
+    explicit Strip(bool mono = false, bool compressor = false)
     {
+        set("compenabled", compressor ? 1.0f : 0.0f);
         if (mono)
         {
             juce::AudioProcessor::BusesLayout layout;

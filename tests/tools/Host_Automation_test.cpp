@@ -17,8 +17,9 @@ protected:
 
     Host_Run render(const juce::StringArray& options)
     {
+        // The compressor (on by default) is off, so that the stages under test act alone.
         juce::StringArray args{"render", Host_Run::bundle(), "--demo", "1", "--out", out.getFile().getFullPathName(),
-                               "--save-input", in.getFile().getFullPathName()};
+                               "--save-input", in.getFile().getFullPathName(), "--set", "compenabled=Off"};
         args.addArray(options);
         return Host_Run::run(args);
     }

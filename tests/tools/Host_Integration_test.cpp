@@ -61,10 +61,11 @@ TEST_F(Host, InfoReportsIdentityLayoutsAndLatency)
         EXPECT_TRUE(run.output.contains(line)) << line << "\n" << run.output;
 }
 
+// With the compressor, the one module on by default, switched off, nothing colours the audio.
 TEST_F(Host, DemoRenderPassesAudioThroughUnchanged)
 {
     const auto run = Host_Run::run({"render", Host_Run::bundle(), "--demo", "1", "--out", out.getFile().getFullPathName(),
-                                    "--save-input", in.getFile().getFullPathName()});
+                                    "--save-input", in.getFile().getFullPathName(), "--set", "compenabled=Off"});
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.output.contains("rendered 48000 samples in 94 blocks, latency: 0,")) << run.output;
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dsp/Dynamics_Module.h"
+
+// The compressor: per channel, the detector level in dB over the threshold through a soft knee
+// whose width follows the ratio, then attack and release on the reduction in dB.
+class Comp_Module : public Dynamics_Module<_Compressor>
+{
+public:
+    Comp_Module(Processor_Info& record, juce::AudioProcessorValueTreeState& tree);
+
+protected:
+    juce::AudioProcessorValueTreeState::Listener& ratio_listener() override { return ratio_changes; }
+    void compute_gains(juce::dsp::AudioBlock<float>& detector) override;
+    void reset_detector() override { envelopes = {}; }
+    void detector_rate_changed(double) override {}
+
+private:
+    // The reduction in dB (0 or more) that the gain computer asks for at a level in dB.
+    float static_reduction_db(float level_db) const;
+
+    _Compressor::Ratio_Listener ratio_changes;
+    std::array<float, 2> envelopes{};
+};
