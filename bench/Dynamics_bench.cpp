@@ -22,7 +22,8 @@ void dynamics(benchmark::State& state)
     };
     const juce::String prefix = gate ? "gate" : "comp";
     set(prefix + "enabled", 1.0f);
-    set(prefix + "threshold", -30.0f);
+    // Noise at about -12 dB: the compressor reduces it, and the gate works below its threshold.
+    set(prefix + "threshold", gate ? -6.0f : -30.0f);
     for (size_t b = 0; b < 3; ++b)
         set(prefix + "sc_eq" + band_number(b) + "enabled", sidechain_eq ? 1.0f : 0.0f);
     processor.prepareToPlay(rate, block);
