@@ -29,14 +29,14 @@ float Comp_Module::static_reduction_db(float level_db) const
     return slope * over;
 }
 
-void Comp_Module::compute_gains(juce::dsp::AudioBlock<float>& detector)
+void Comp_Module::compute_gains(juce::dsp::AudioBlock<float>& block)
 {
     const auto& b = dynamics.ballistics;
     for (size_t c = 0; c < 2; ++c)
     {
-        float* d = detector.getChannelPointer(c);
+        float* d = block.getChannelPointer(c);
         float e = envelopes[c];
-        for (size_t i = 0; i < detector.getNumSamples(); ++i)
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
             const float g = static_reduction_db(Levels::gain_to_db(d[i]));
             e = (e - g) * (e < g ? b.attack_coefficient : b.release_coefficient) + g;

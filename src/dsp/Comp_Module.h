@@ -11,7 +11,7 @@ public:
 
 protected:
     juce::AudioProcessorValueTreeState::Listener& ratio_listener() override { return ratio_changes; }
-    void compute_gains(juce::dsp::AudioBlock<float>& detector) override;
+    void compute_gains(juce::dsp::AudioBlock<float>& block) override;
     void reset_detector() override { envelopes = {}; }
     void detector_rate_changed(double) override {}
 

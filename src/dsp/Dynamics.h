@@ -50,7 +50,7 @@ struct _Compressor
     class Ratio_Listener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        Ratio_Listener(Processor_Info& record, _Compressor& owner) : record(record), owner(owner) {}
+        Ratio_Listener(Processor_Info& record_, _Compressor& owner_) : record(record_), owner(owner_) {}
         void parameterChanged(const juce::String&, float value) override;
 
     private:
@@ -71,7 +71,7 @@ struct _Gate
 template <typename Kind> class Dynamics : public Kind
 {
 public:
-    explicit Dynamics(Processor_Info& record) : record(&record), settings(&record.dynamics[Kind::index]) {}
+    explicit Dynamics(Processor_Info& record_) : record(&record_), settings(&record_.dynamics[Kind::index]) {}
 
     // Threshold in dB, linear (0 at -200 dB or below) and its inverse.
     struct Threshold
@@ -83,7 +83,7 @@ public:
     class Threshold_Listener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit Threshold_Listener(Dynamics& owner) : owner(owner) {}
+        explicit Threshold_Listener(Dynamics& owner_) : owner(owner_) {}
         void parameterChanged(const juce::String&, float value) override;
 
     private:
@@ -95,7 +95,7 @@ public:
     template <bool Attack> class Time_Listener : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit Time_Listener(Dynamics& owner) : owner(owner) {}
+        explicit Time_Listener(Dynamics& owner_) : owner(owner_) {}
         void parameterChanged(const juce::String&, float value) override;
 
     private:

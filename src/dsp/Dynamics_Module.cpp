@@ -1,15 +1,10 @@
 #include "dsp/Dynamics_Module.h"
 
-namespace
-{
-constexpr double glide_seconds = 0.02;
-} // namespace
-
 template <typename Kind>
 Dynamics_Module<Kind>::Dynamics_Module(Processor_Info& info, juce::AudioProcessorValueTreeState& tree)
     : DSP_Module(info, tree.getRawParameterValue(Kind::id("enabled"))->load() != 0.0f), dynamics(info),
       settings_record(info.dynamics[Kind::index]), sc_eq(info.sc_eq[Kind::index]),
-      glide_coefficient(Levels::one_pole(info.processing_sample_rate, glide_seconds)),
+      glide_coefficient(Levels::one_pole(info.processing_sample_rate, band_glide_seconds)),
       output_gain(settings_record.output_db), final_output_gain(settings_record.final_output_db),
       gain_reduction_parameter(tree.getParameter(Kind::gain_reduction_id())),
       output_listener(info, settings_record.output_db), mix_listener(info, settings_record.mix),
@@ -106,7 +101,7 @@ template <typename Kind> void Dynamics_Module<Kind>::sampling_rate_changed_modul
     detector_rate_changed(newRate);
     const float coefficient = Levels::fade_coefficient(newRate);
     output_gain.coefficient = final_output_gain.coefficient = mix_coefficient = coefficient;
-    glide_coefficient = Levels::one_pole(newRate, glide_seconds);
+    glide_coefficient = Levels::one_pole(newRate, band_glide_seconds);
     for (auto& listener : sc_listeners)
         listener->update_coeff();
 }
@@ -207,12 +202,12 @@ template <typename Kind> void Dynamics_Module<Kind>::mix_with_dry(juce::dsp::Aud
 }
 
 // The host sees the smaller of the two channels' block minimum, as the parameter's normalised
-// value (1 = no reduction); it is only told of changes.
+// value (1 = no reduction); it is only told of changes. Compared with the parameter itself, not a
+// copy, so that a value a restored state wrote is replaced too.
 template <typename Kind> void Dynamics_Module<Kind>::publish_gain_reduction(float gain)
 {
-    if (gain == published_reduction)
+    if (gain_reduction_parameter->getValue() == gain)
         return;
-    published_reduction = gain;
     gain_reduction_parameter->setValueNotifyingHost(gain);
 }
 

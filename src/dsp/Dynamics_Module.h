@@ -34,7 +34,7 @@ protected:
     // The compressor designs its knee from the ratio; the gate reads the ratio as it is.
     virtual juce::AudioProcessorValueTreeState::Listener& ratio_listener() = 0;
     // Replaces each rectified detector sample (channels 0 and 1) by the gain for it.
-    virtual void compute_gains(juce::dsp::AudioBlock<float>& detector) = 0;
+    virtual void compute_gains(juce::dsp::AudioBlock<float>& block) = 0;
     virtual void reset_detector() = 0;
     // The detector's own coefficients at a new processing rate (called under the callback lock).
     virtual void detector_rate_changed(double rate) = 0;
@@ -68,7 +68,6 @@ private:
     std::array<Peak_Meter, 2> input_meters, output_meters;
     std::array<float, 2> block_min_gain{1.0f, 1.0f};
     juce::AudioProcessorParameter* gain_reduction_parameter;
-    float published_reduction = 1.0f;
     bool ran = false;
 
     Float_Listener output_listener, mix_listener, ext_sc_mix_listener, lr_link_listener, final_output_listener;

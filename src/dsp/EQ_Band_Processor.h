@@ -11,6 +11,9 @@
 // blocks while it is steady, sample by sample while it fades or glides. A gliding band is
 // designed anew for every sample from that sample's positions; a run of samples is stepped and
 // designed together (the same numbers, faster) before it is filtered.
+// Bands glide towards new settings with a 20 ms one-pole.
+inline constexpr double band_glide_seconds = 0.02;
+
 template <typename T> class EQ_Band_Processor
 {
 public:

@@ -2,15 +2,10 @@
 
 #include "processor/Parameter_IDs.h"
 
-namespace
-{
-constexpr double glide_seconds = 0.02;
-} // namespace
-
 EQ_Module::EQ_Module(Processor_Info& info, int eq_index, juce::AudioProcessorValueTreeState& tree)
     : DSP_Module(info, tree.getRawParameterValue(ID::EQ::enabled((size_t) eq_index))->load() != 0.0f),
       index(eq_index), eq(info.eq[(size_t) eq_index]), auto_gain(eq.auto_gain_db), output(eq.output_db),
-      glide_coefficient(Levels::one_pole(info.processing_sample_rate, glide_seconds)),
+      glide_coefficient(Levels::one_pole(info.processing_sample_rate, band_glide_seconds)),
       auto_gain_listener(info, eq.auto_gain_enabled), output_listener(info, eq.output_db)
 {
     for (size_t b = 0; b < listeners.size(); ++b)
@@ -79,7 +74,7 @@ void EQ_Module::reset_module()
 void EQ_Module::sampling_rate_changed_module(const double& newRate)
 {
     output.coefficient = Levels::fade_coefficient(newRate);
-    glide_coefficient = Levels::one_pole(newRate, glide_seconds);
+    glide_coefficient = Levels::one_pole(newRate, band_glide_seconds);
     for (auto& listener : listeners)
         listener->update_coeff();
 }

@@ -24,7 +24,7 @@ void Gate_Module::detector_rate_changed(double rate)
     level_release = static_cast<float>(std::exp(-2.0 * std::numbers::pi * level_release_hz / rate));
 }
 
-void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& detector)
+void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& block)
 {
     const auto& b = dynamics.ballistics;
     const float threshold = dynamics.threshold.linear;
@@ -32,9 +32,9 @@ void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& detector)
     const float exponent = settings_record.ratio.load(std::memory_order_relaxed) - 1.0f;
     for (size_t c = 0; c < 2; ++c)
     {
-        float* d = detector.getChannelPointer(c);
+        float* d = block.getChannelPointer(c);
         float v = levels[c], e = envelopes[c];
-        for (size_t i = 0; i < detector.getNumSamples(); ++i)
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
             const float s = d[i] * d[i];
             v = s > v ? s : (v - s) * level_release + s;

@@ -12,7 +12,7 @@ public:
 
 protected:
     juce::AudioProcessorValueTreeState::Listener& ratio_listener() override { return ratio_changes; }
-    void compute_gains(juce::dsp::AudioBlock<float>& detector) override;
+    void compute_gains(juce::dsp::AudioBlock<float>& block) override;
     void reset_detector() override;
     void detector_rate_changed(double rate) override;
 
