@@ -28,15 +28,21 @@ void dynamics(benchmark::State& state)
         set(prefix + "sc_eq" + band_number(b) + "enabled", sidechain_eq ? 1.0f : 0.0f);
     processor.prepareToPlay(rate, block);
 
-    juce::AudioBuffer<float> buffer(2, block), key(2, block);
+    juce::AudioBuffer<float> input(2, block), buffer(2, block), key(2, block);
     juce::Random random(7);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < block; ++i)
-            buffer.setSample(c, i, random.nextFloat() * 0.5f - 0.25f);
+            input.setSample(c, i, random.nextFloat() * 0.5f - 0.25f);
     key.clear();
     auto* module = processor.module(gate ? Index::Gate : Index::Comp);
+    // As the processor runs its blocks.
+    juce::ScopedNoDenormals no_denormals;
     for (auto _ : state)
     {
+        // Every block hears the same noise: processed in place over and over, it would fade
+        // towards silence and denormals, and time those instead.
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, input, c, 0, block);
         juce::dsp::AudioBlock<float> main(buffer), sc(key);
         module->process(main, sc);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));

@@ -16,9 +16,14 @@ protected:
     void detector_rate_changed(double) override {}
 
 private:
-    // The reduction in dB (0 or more) that the gain computer asks for at a level in dB.
-    float static_reduction_db(float level_db) const;
+    // The static curve: the reduction in dB (0 or more) the gain computer asks for at a level.
+    struct Curve
+    {
+        double threshold_db, half_knee_db, slope, knee_scale;
+        double reduction_db(double level_db) const;
+    };
+    Curve curve() const;
 
     _Compressor::Ratio_Listener ratio_changes;
-    std::array<float, 2> envelopes{};
+    std::array<double, 2> envelopes{};
 };

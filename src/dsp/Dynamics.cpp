@@ -28,8 +28,8 @@ void _Compressor::Ratio_Listener::parameterChanged(const juce::String&, float va
 
 template <typename Kind> typename Dynamics<Kind>::Threshold Dynamics<Kind>::Threshold::of(float db)
 {
-    const float linear = db > silent_threshold_db ? std::pow(10.0f, db / 20.0f) : 0.0f;
-    return {db, linear, 1.0f / linear};
+    const double linear = db > silent_threshold_db ? std::pow(10.0, db / 20.0) : 0.0;
+    return {db, linear, 1.0 / linear};
 }
 
 template <typename Kind> void Dynamics<Kind>::Threshold_Listener::parameterChanged(const juce::String&, float value)
@@ -63,7 +63,7 @@ void Dynamics<Kind>::Time_Listener<Attack>::parameterChanged(const juce::String&
     }
     for (;;)
     {
-        const float coefficient = Ballistics::coefficient(rate, ms);
+        const double coefficient = Ballistics::coefficient(rate, ms);
         const juce::ScopedLock lock(record.callback_lock());
         if (owner.ballistics.rate == rate)
         {

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 
 // What the compressor and the gate share between their listeners and their audio path: the
@@ -16,18 +17,26 @@ struct Ballistics
 {
     double rate = 44100.0;
     float attack_ms = 10.0f, release_ms = 200.0f;
-    float attack_coefficient = 0.0f, release_coefficient = 0.0f;
+    // In double precision, as the envelopes: a release coefficient just under 1 rounded to single
+    // precision would lengthen or shorten the time by parts in ten thousand.
+    double attack_coefficient = 0.0, release_coefficient = 0.0;
 
     // exp((-1/fs) / (ms/1000)); 0 (instant) below a microsecond.
-    static float coefficient(double rate, float ms)
-    {
-        return ms < 0.001f ? 0.0f : static_cast<float>(std::exp((-1.0 / rate) / (ms / 1000.0)));
-    }
+    static double coefficient(double rate, float ms) { return ms < 0.001f ? 0.0 : std::exp((-1.0 / rate) / (ms / 1000.0)); }
     void set_rate(double new_rate)
     {
         rate = new_rate;
         attack_coefficient = coefficient(rate, attack_ms);
         release_coefficient = coefficient(rate, release_ms);
+    }
+    // One step of an envelope towards x: attack while it rises, release while it falls. Exactly
+    // (e - x) c + x, with max(d, 0) and min(d, 0) as (d + |d|) / 2 and (d - |d|) / 2: plain
+    // arithmetic, where a branch on the direction would be mispredicted at every turn of a
+    // waveform. The halves are exact, and one of the two products is 0.
+    double follow(double e, double x) const
+    {
+        const double d = e - x, size = std::abs(d);
+        return x + (d + size) * (0.5 * release_coefficient) + (d - size) * (0.5 * attack_coefficient);
     }
 };
 
@@ -73,10 +82,12 @@ template <typename Kind> class Dynamics : public Kind
 public:
     explicit Dynamics(Processor_Info& record_) : record(&record_), settings(&record_.dynamics[Kind::index]) {}
 
-    // Threshold in dB, linear (0 at -200 dB or below) and its inverse.
+    // Threshold in dB, linear (0 at -200 dB or below) and its inverse, the last two in double
+    // precision as the gate's envelope they scale.
     struct Threshold
     {
-        float db = 0.0f, linear = 1.0f, inverse = 1.0f;
+        float db = 0.0f;
+        double linear = 1.0, inverse = 1.0;
         static Threshold of(float db);
     };
 

@@ -202,13 +202,15 @@ template <typename Kind> void Dynamics_Module<Kind>::mix_with_dry(juce::dsp::Aud
 }
 
 // The host sees the smaller of the two channels' block minimum, as the parameter's normalised
-// value (1 = no reduction); it is only told of changes. Compared with the parameter itself, not a
-// copy, so that a value a restored state wrote is replaced too.
+// value (1 = no reduction); it is only told of changes. The parameter holds values in its range's
+// steps, so a gain that rounds to the value it holds is no change. Compared with the parameter
+// itself, not a copy, so that a value a restored state wrote is replaced too.
 template <typename Kind> void Dynamics_Module<Kind>::publish_gain_reduction(float gain)
 {
-    if (gain_reduction_parameter->getValue() == gain)
+    auto& p = *gain_reduction_parameter;
+    if (p.getValue() == p.convertTo0to1(p.convertFrom0to1(gain)))
         return;
-    gain_reduction_parameter->setValueNotifyingHost(gain);
+    p.setValueNotifyingHost(gain);
 }
 
 template <typename Kind>

@@ -31,6 +31,12 @@ public:
     void sync(juce::AudioProcessorValueTreeState& tree);
 
 protected:
+    // The gain computers work through a block in runs this long, each in passes over a small
+    // buffer of doubles on the stack: conversions side by side (vector instructions), then the
+    // envelopes sample by sample.
+    static constexpr size_t gain_run = 64;
+    using Gain_Run = std::array<std::array<double, gain_run>, 2>;
+
     // The compressor designs its knee from the ratio; the gate reads the ratio as it is.
     virtual juce::AudioProcessorValueTreeState::Listener& ratio_listener() = 0;
     // Replaces each rectified detector sample (channels 0 and 1) by the gain for it.
@@ -67,7 +73,7 @@ private:
 
     std::array<Peak_Meter, 2> input_meters, output_meters;
     std::array<float, 2> block_min_gain{1.0f, 1.0f};
-    juce::AudioProcessorParameter* gain_reduction_parameter;
+    juce::RangedAudioParameter* gain_reduction_parameter;
     bool ran = false;
 
     Float_Listener output_listener, mix_listener, ext_sc_mix_listener, lr_link_listener, final_output_listener;

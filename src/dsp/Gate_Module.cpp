@@ -1,10 +1,14 @@
 #include "dsp/Gate_Module.h"
 
+#include "dsp/Design_Math.h"
+
 #include <numbers>
 
 namespace
 {
 constexpr double level_release_hz = 20.0;
+// The gains end in single precision.
+constexpr auto for_float = Design_Math::Precision::for_float;
 } // namespace
 
 Gate_Module::Gate_Module(Processor_Info& info, juce::AudioProcessorValueTreeState& tree)
@@ -21,28 +25,46 @@ void Gate_Module::reset_detector()
 
 void Gate_Module::detector_rate_changed(double rate)
 {
-    level_release = static_cast<float>(std::exp(-2.0 * std::numbers::pi * level_release_hz / rate));
+    level_release = std::exp(-2.0 * std::numbers::pi * level_release_hz / rate);
 }
 
+// The detector and the envelopes one sample after another, then the gains side by side, the power
+// as exp(k ln x). A silent envelope takes what the power gives at 0: 1 at ratio 1, else 0.
 void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& block)
 {
-    const auto& b = dynamics.ballistics;
-    const float threshold = dynamics.threshold.linear;
-    const float inverse_threshold = dynamics.threshold.inverse;
-    const float exponent = settings_record.ratio.load(std::memory_order_relaxed) - 1.0f;
-    for (size_t c = 0; c < 2; ++c)
+    const double threshold = dynamics.threshold.linear;
+    const double inverse_threshold = dynamics.threshold.inverse;
+    const double exponent = settings_record.ratio.load(std::memory_order_relaxed) - 1.0f;
+    const double silent_gain = exponent == 0.0 ? 1.0 : 0.0;
+    const size_t n = block.getNumSamples();
+    std::array<double, 2> v = levels, e = envelopes;
+    Gain_Run run;
+    for (size_t start = 0; start < n; start += gain_run)
     {
-        float* d = block.getChannelPointer(c);
-        float v = levels[c], e = envelopes[c];
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        const size_t length = std::min(gain_run, n - start);
+        const std::array<const float*, 2> in{block.getChannelPointer(0) + start, block.getChannelPointer(1) + start};
+        for (size_t i = 0; i < length; ++i)
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const double x = in[c][i];
+                const double s = x * x;
+                // Rises at once, falls with the release: exactly s > v ? s : (v - s) r + s, written
+                // as the envelopes' step is.
+                const double d = v[c] - s;
+                v[c] = s + (d + std::abs(d)) * (0.5 * level_release);
+                run[c][i] = e[c] = dynamics.ballistics.follow(e[c], std::sqrt(v[c]));
+            }
+        for (size_t c = 0; c < 2; ++c)
         {
-            const float s = d[i] * d[i];
-            v = s > v ? s : (v - s) * level_release + s;
-            const float l = std::sqrt(v);
-            e = (e - l) * (e < l ? b.attack_coefficient : b.release_coefficient) + l;
-            d[i] = e > threshold ? 1.0f : std::pow(e * inverse_threshold, exponent);
+            float* d = block.getChannelPointer(c) + start;
+            for (size_t i = 0; i < length; ++i)
+            {
+                const double x = run[c][i] * inverse_threshold;
+                const double below = x > 0.0 ? Design_Math::exp<for_float>(exponent * Design_Math::log<for_float>(x)) : silent_gain;
+                d[i] = static_cast<float>(run[c][i] > threshold ? 1.0 : below);
+            }
         }
-        levels[c] = v;
-        envelopes[c] = e;
     }
+    levels = v;
+    envelopes = e;
 }

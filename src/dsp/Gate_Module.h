@@ -19,6 +19,6 @@ protected:
 private:
     Float_Listener ratio_changes;
     // The level detector's release: a 20 Hz one-pole at the processing rate.
-    float level_release = 0.0f;
-    std::array<float, 2> levels{}, envelopes{};
+    double level_release = 0.0;
+    std::array<double, 2> levels{}, envelopes{};
 };

@@ -4,6 +4,7 @@
 #include "dsp/EQ_Module.h"
 #include "dsp/Gate_Module.h"
 #include "editor/PluginEditor.h"
+#include "processor/Gain_Reduction_Info.h"
 #include "processor/Parameter_Layout.h"
 
 namespace
@@ -34,7 +35,8 @@ VelquinAudioProcessor::BusesProperties VelquinAudioProcessor::buses()
 
 VelquinAudioProcessor::VelquinAudioProcessor()
     : juce::AudioProcessor(buses()), tree(*this, nullptr, "PARAMETERS", createParameterLayout()),
-      main_oversampler(make_oversampler()), sidechain_oversampler(make_oversampler())
+      main_oversampler(make_oversampler()), sidechain_oversampler(make_oversampler()),
+      gain_reduction_info(std::make_unique<Gain_Reduction_Info>(record))
 {
     // The matrix must be valid before the first block.
     width_pan.width_listener.parameterChanged(ID::Width, tree.getRawParameterValue(ID::Width)->load());
@@ -221,6 +223,20 @@ void VelquinAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     // A host that sends more than it announced is served in announced-size pieces.
     for (int start = 0; start < samples; start += work.getNumSamples())
         process_chunk(buffer, start, std::min(work.getNumSamples(), samples - start));
+}
+
+void VelquinAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::AudioProcessor::processBlockBypassed(buffer, midi);
+    // No module runs: their reduction meters return to rest.
+    for (auto& m : modules)
+        if (m != nullptr)
+            m->end_block();
+}
+
+int32_t VelquinAudioProcessor::queryIEditController(const Steinberg::TUID iid, void** obj)
+{
+    return gain_reduction_info->query_from_controller(iid, obj);
 }
 
 void VelquinAudioProcessor::process_chunk(juce::AudioBuffer<float>& buffer, int start, int length)

@@ -20,6 +20,8 @@
 
 // One channel strip. The VST3 client extensions let the edit controller answer the host's
 // channel-context and gain-reduction queries.
+class Gain_Reduction_Info;
+
 class VelquinAudioProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
@@ -35,6 +37,10 @@ public:
     void reset() override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass: the audio passes untouched and nothing is reduced.
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    int32_t queryIEditController(const Steinberg::TUID iid, void** obj) override;
     using juce::AudioProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -116,6 +122,7 @@ private:
     std::array<Peak_Meter, 2> input_meters, sidechain_meters, output_meters;
 
     juce::SharedResourcePointer<Communication_Module> communication;
+    std::unique_ptr<Gain_Reduction_Info> gain_reduction_info;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelquinAudioProcessor)
 };

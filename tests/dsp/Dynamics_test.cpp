@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <string>
 
 namespace
@@ -31,6 +34,7 @@ struct Dynamics_Bench
         return slot == Index::Comp ? ID::Comp::setting(setting)(0) : ID::Gate::setting(setting);
     }
     void set(const char* setting, float plain) { strip.set(id(setting), plain); }
+    float value(const char* setting) { return strip.processor.parameters().getRawParameterValue(id(setting))->load(); }
 
     static float square(int i, float magnitude) { return i % 2 == 0 ? magnitude : -magnitude; }
 
@@ -255,4 +259,83 @@ TEST(Dynamics, FreshInstanceReportsNoReduction)
     VelquinAudioProcessor processor;
     for (const auto* id : {&ID::Comp_Gain_Reduction, &ID::Gate_Gain_Reduction})
         EXPECT_EQ(processor.parameters().getParameter(*id)->getValue(), 1.0f) << *id;
+}
+
+// Both gain computers against their formulas written out sample by sample in double precision
+// with the library's logarithm and power: a tone whose level sweeps up and down over 90 dB, in and
+// out of the knee and the threshold, with attack and release at work.
+TEST(Dynamics, GainsMatchTheFormulasInDoublePrecision)
+{
+    // The settings as the parameters hold them, which may be a rounding step off what was set.
+    double threshold, ratio, attack, release;
+    const auto coefficient = [](double ms) { return std::exp((-1.0 / Strip::rate) / (ms / 1000.0)); };
+    const auto follow = [&](double& e, double x) { e = (e - x) * (e < x ? attack : release) + x; };
+
+    double envelope = 0.0, level = 0.0;
+    const auto compressor = [&](double x) {
+        const double level_db = std::max(20.0 * std::log10(std::max(x, 1e-5)), -100.0);
+        follow(envelope, knee_reduction_db(level_db - threshold, ratio));
+        return std::pow(10.0, -envelope / 20.0);
+    };
+    const double level_release = std::exp(-2.0 * std::numbers::pi * 20.0 / Strip::rate);
+    const auto gate = [&](double x) {
+        level = x * x > level ? x * x : (level - x * x) * level_release + x * x;
+        follow(envelope, std::sqrt(level));
+        const double linear_threshold = std::pow(10.0, threshold / 20.0);
+        return envelope > linear_threshold ? 1.0 : std::pow(envelope / linear_threshold, ratio - 1.0);
+    };
+    struct Case
+    {
+        const char* name;
+        Index::Modules slot;
+        std::function<double(double)> reference;
+    };
+    const Case cases[] = {{"compressor", Index::Comp, compressor}, {"gate", Index::Gate, gate}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Dynamics_Bench bench(c.slot);
+        bench.set("threshold", -30.0f);
+        bench.set("ratio", 3.0f);
+        bench.set("attack", 1.0f);
+        bench.set("release", 50.0f);
+        threshold = bench.value("threshold");
+        ratio = bench.value("ratio");
+        attack = coefficient(bench.value("attack"));
+        release = coefficient(bench.value("release"));
+        envelope = level = 0.0;
+
+        double worst = 0.0, lowest = 1.0;
+        for (int b = 0; b < 100; ++b)
+        {
+            std::array<float, block> input;
+            for (int i = 0; i < block; ++i)
+            {
+                // 997 Hz, its level up and down between -84 and +6 dB about once a second.
+                const int t = b * block + i;
+                const double phase = std::fmod(t / 24000.0, 2.0);
+                const double level_db = -84.0 + 90.0 * (phase < 1.0 ? phase : 2.0 - phase);
+                input[(size_t) i] = static_cast<float>(std::pow(10.0, level_db / 20.0) *
+                                                       std::sin(2.0 * std::numbers::pi * 997.0 * t / Strip::rate));
+                for (int ch = 0; ch < 2; ++ch)
+                    bench.main.setSample(ch, i, input[(size_t) i]);
+            }
+            juce::dsp::AudioBlock<float> m(bench.main), k(bench.key);
+            bench.strip.processor.module(c.slot)->process(m, k);
+            for (int i = 0; i < block; ++i)
+            {
+                const double x = input[(size_t) i];
+                const double expected = c.reference(std::abs(x));
+                lowest = std::min(lowest, expected);
+                if (std::abs(x) < 1e-30)
+                    continue;
+                for (int ch = 0; ch < 2; ++ch)
+                    worst = std::max(worst, std::abs(bench.main.getSample(ch, i) / x - expected) / expected);
+            }
+        }
+        EXPECT_LT(worst, 1e-6);
+        // The sweep took it deep into its work: 36 dB over -30 at ratio 3 asks for 24 dB; 54 dB
+        // under it, 108 dB of expansion.
+        EXPECT_LT(lowest, c.slot == Index::Comp ? 0.1 : 1e-4);
+    }
 }

@@ -1,5 +1,7 @@
 #include "vst3/Vst3_Host.h"
 
+#include <juce_audio_processors/format_types/pslextensions/ipslgainreduction.h>
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -210,6 +212,18 @@ bool Plugin::parameter_info(Vst::ParamID id, Vst::ParameterInfo& info)
     return false;
 }
 
+bool Plugin::host_bypass(Vst::ParamID& id)
+{
+    Vst::ParameterInfo info{};
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        if (controller->getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+        {
+            id = info.id;
+            return true;
+        }
+    return false;
+}
+
 bool Plugin::start_processing()
 {
     std::array<Vst::SpeakerArrangement, 2> inputs{Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo};
@@ -267,6 +281,28 @@ tresult Plugin::process(Parameter_Changes& changes)
     data.inputParameterChanges = &changes;
     data.outputParameterChanges = &output_changes;
     return processor->process(data);
+}
+
+bool Plugin::gain_reduction_db(double& db)
+{
+    auto* info = query<Presonus::IGainReductionInfo>(controller, Presonus::IGainReductionInfo_iid);
+    if (info == nullptr)
+        return false;
+    db = info->getGainReductionValueInDb();
+    info->release();
+    return true;
+}
+
+bool Plugin::output_value(Vst::ParamID id, double& value)
+{
+    for (int32 q = 0; q < output_changes.getParameterCount(); ++q)
+    {
+        auto* queue = output_changes.getParameterData(q);
+        int32 offset = 0;
+        if (queue->getParameterId() == id && queue->getPointCount() > 0)
+            return queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk;
+    }
+    return false;
 }
 
 tresult Plugin::flush(Parameter_Changes& changes)

@@ -149,6 +149,8 @@ public:
     static Vst::ParamID vst_id(const std::string& parameter);
     // The controller's description of a parameter; false when it has none with that ID.
     bool parameter_info(Vst::ParamID id, Vst::ParameterInfo& info);
+    // The parameter the controller flags as the host's bypass; false when there is none.
+    bool host_bypass(Vst::ParamID& id);
 
     bool start_processing();
     // One block with `changes` as its automation. Call on the audio thread.
@@ -156,6 +158,10 @@ public:
     // Parameter changes with no audio, as a host sends them while the transport is stopped.
     tresult flush(Parameter_Changes& changes);
     uint32 latency() { return processor->getLatencySamples(); }
+    // The host's gain-reduction query on the controller; false when the controller does not answer it.
+    bool gain_reduction_db(double& db);
+    // The last value the last block reported for an output parameter; false if it reported none.
+    bool output_value(Vst::ParamID id, double& value);
 
     // The last block's main output.
     const std::array<std::vector<float>, channels>& output() const { return out; }

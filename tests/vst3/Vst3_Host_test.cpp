@@ -222,3 +222,75 @@ TEST_F(Vst3Host, HostLearnsTheOversamplingLatency)
     EXPECT_NE(restart_thread, audio_thread) << "the host heard of the latency on its audio thread";
     EXPECT_EQ(plugin.latency(), oversampling_latency);
 }
+
+// The host's gain-reduction query answers the sum of the compressor's and the gate's reductions, as
+// their meters report them through the output parameter changes, and 0 once processing is
+// bypassed, by the strip's own bypass or by the host's.
+TEST_F(Vst3Host, HostReadsTheGainReduction)
+{
+    double db = 1.0;
+    ASSERT_TRUE(plugin.gain_reduction_db(db)) << "the controller does not answer the gain-reduction query";
+    EXPECT_EQ(db, 0.0) << "a fresh instance";
+
+    Steinberg::Vst::ParamID host_bypass = 0;
+    ASSERT_TRUE(plugin.host_bypass(host_bypass));
+    const auto id = [&](const juce::String& parameter) { return info_of(parameter.toStdString()).id; };
+    // Thresholds run linearly from -60 to 0 dB; the wrapper's controller normalises nothing.
+    const auto threshold = [](double level_db) { return (level_db + 60.0) / 60.0; };
+    const auto comp_meter = id(ID::Comp_Gain_Reduction), gate_meter = id(ID::Gate_Gain_Reduction);
+    struct Bypass
+    {
+        const char* name;
+        Steinberg::Vst::ParamID id;
+        double processing, bypassed;
+    };
+    // The strip's own switch is on (1) while it processes.
+    const Bypass bypasses[] = {{"bypass all", id(ID::Bypass), 1.0, 0.0}, {"host bypass", host_bypass, 0.0, 1.0}};
+    for (const auto& [name, bypass, processing, bypassed] : bypasses)
+    {
+        SCOPED_TRACE(name);
+        on_audio_thread([&] {
+            // The tones peak at -10.5 dB: a -40 dB threshold compresses them to about -30 dB, and
+            // the gate after it, at -24 dB, takes more.
+            Vst3::Parameter_Changes changes;
+            for (const auto& other : bypasses)
+                changes.add(other.id, 0, other.processing);
+            changes.add(id(ID::Comp::setting("enabled")(0)), 0, 1.0);
+            changes.add(id(ID::Comp::setting("threshold")(0)), 0, threshold(-40.0));
+            changes.add(id(ID::Gate::setting("enabled")), 0, 1.0);
+            changes.add(id(ID::Gate::setting("threshold")), 0, threshold(-24.0));
+            double comp = 1.0, gate = 1.0;
+            Steinberg::tresult result = Steinberg::kResultFalse;
+            for (int b = 0; b < 40; ++b)
+            {
+                run_block(plugin, changes, result);
+                ASSERT_EQ(result, Steinberg::kResultOk);
+                changes.clear();
+                plugin.output_value(comp_meter, comp);
+                plugin.output_value(gate_meter, gate);
+            }
+            ASSERT_LT(comp, 0.5);
+            ASSERT_LT(gate, 0.9);
+            ASSERT_GT(gate, 0.1);
+            ASSERT_TRUE(plugin.gain_reduction_db(db));
+            // The host is told of a change once it moves the parameter by a step of its range
+            // (1/4800): within a step of each gain.
+            EXPECT_NEAR(db, 20.0 * std::log10(comp) + 20.0 * std::log10(gate),
+                        20.0 * std::log10(1.0 + 1.0 / (4800.0 * comp)) + 20.0 * std::log10(1.0 + 1.0 / (4800.0 * gate)));
+
+            changes.add(bypass, 0, bypassed);
+            // Past bypass-all's fade-out.
+            for (int b = 0; b < 40; ++b)
+            {
+                run_block(plugin, changes, result);
+                changes.clear();
+                plugin.output_value(comp_meter, comp);
+                plugin.output_value(gate_meter, gate);
+            }
+            EXPECT_EQ(comp, 1.0);
+            EXPECT_EQ(gate, 1.0);
+            ASSERT_TRUE(plugin.gain_reduction_db(db));
+            EXPECT_EQ(db, 0.0);
+        });
+    }
+}
