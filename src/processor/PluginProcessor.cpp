@@ -163,6 +163,9 @@ void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSiz
         os->initProcessing(static_cast<size_t>(maximumBlockSize));
         os->reset();
     }
+    if (silent_key.getNumSamples() != maximumBlockSize * oversampling_factor)
+        silent_key.setSize(2, maximumBlockSize * oversampling_factor);
+    key_oversampler_idle = true;
 
     record.host_sample_rate = sampleRate;
     const double processing_rate = record.oversampling_on ? sampleRate * oversampling_factor : sampleRate;
@@ -307,10 +310,41 @@ void VelquinAudioProcessor::process_block_need_to_be_upsampled(juce::dsp::AudioB
         return;
     }
     auto main_up = main_oversampler->processSamplesUp(main);
-    auto sc_up = sidechain_oversampler->processSamplesUp(sc);
-    run_chain(main_up, sc_up);
+    if (key_is_read())
+    {
+        // Its filters still hold the key as it was when it was last read.
+        if (key_oversampler_idle)
+            sidechain_oversampler->reset();
+        key_oversampler_idle = false;
+        auto sc_up = sidechain_oversampler->processSamplesUp(sc);
+        run_chain(main_up, sc_up);
+        sidechain_oversampler->processSamplesDown(sc);
+    }
+    else
+    {
+        key_oversampler_idle = true;
+        auto silent = juce::dsp::AudioBlock<float>(silent_key).getSubBlock(0, main_up.getNumSamples());
+        silent.clear();
+        run_chain(main_up, silent);
+    }
     main_oversampler->processSamplesDown(main);
-    sidechain_oversampler->processSamplesDown(sc);
+}
+
+// Upsampling the key costs as much as the main signal's; it is only worth it while a running
+// compressor or gate blends some of it into its detector.
+bool VelquinAudioProcessor::key_is_read() const
+{
+    if (sidechain_clear)
+        return false;
+    for (const auto slot : {Index::Comp, Index::Gate})
+    {
+        const auto* m = modules[(size_t) slot].get();
+        const auto& settings = record.dynamics[slot == Index::Comp ? _Compressor::index : _Gate::index];
+        if (m != nullptr && (m->enable_smoother.is_enabled() || m->enable_smoother.is_fading())
+            && settings.ext_sc_mix.load(std::memory_order_relaxed) > 0.0f)
+            return true;
+    }
+    return false;
 }
 
 void VelquinAudioProcessor::run_chain(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sc)

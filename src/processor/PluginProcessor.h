@@ -96,6 +96,7 @@ private:
     void process_chunk(juce::AudioBuffer<float>& buffer, int start, int length);
     void run_chain(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sidechain);
     int oversampling_latency() const;
+    bool key_is_read() const;
     void register_module_listeners(Index::Modules slot, bool add);
     void register_listeners();
     void set_stage_coefficients(float coefficient);
@@ -118,6 +119,9 @@ private:
 
     juce::AudioBuffer<float> work, sidechain;
     bool sidechain_clear = false;
+    // What the chain reads as the key at 4x while the key's oversampler is not run.
+    juce::AudioBuffer<float> silent_key;
+    bool key_oversampler_idle = true;
     int channel_count = 2;
     std::array<Peak_Meter, 2> input_meters, sidechain_meters, output_meters;
 

@@ -209,3 +209,41 @@ TEST(Oversampling, ASwitchOnTheAudioThreadIsReportedFromTheMessageThread)
     EXPECT_EQ(host.reported.size(), 2u);
     strip.processor.removeListener(&host);
 }
+
+// At 4x the key's oversampler rests while nothing reads the key. When the compressor reads it
+// again it must hear the key as it is now, not the loud key its filters held when it stopped.
+TEST(Oversampling, AKeyReadAgainCarriesNothingFromBefore)
+{
+    Strip strip(false, true);
+    strip.set(ID::Oversampling_Enabled, 1.0f);
+    strip.set(ID::Comp::setting("threshold")(0), -20.0f);
+    // Instant times: the gain follows the key sample by sample.
+    auto* comp = strip.processor.module(Index::Comp);
+    for (const auto kind : {Index::Listener_Kind::attack, Index::Listener_Kind::release})
+        comp->getParameterListener(0, 0, kind)->parameterChanged({}, 0.0005f);
+
+    juce::AudioBuffer<float> buffer(4, Strip::block);
+    juce::MidiBuffer midi;
+    // Main quiet; the key (channels 2 and 3) a square wave of `key` magnitude.
+    const auto run = [&](int blocks, float ext_sc_mix, float key) {
+        strip.set(ID::Comp::setting("ext_sc_mix")(0), ext_sc_mix);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < Strip::block; ++i)
+                for (int c = 0; c < 4; ++c)
+                    buffer.setSample(c, i, (c < 2 ? 0.01f : key) * (i % 2 == 0 ? 1.0f : -1.0f));
+            strip.processor.processBlock(buffer, midi);
+        }
+    };
+    const auto deepest_reduction_db = [&] {
+        const auto& db = strip.processor.info().gain_reduction_db[0];
+        return std::min(db[0].load(), db[1].load());
+    };
+
+    run(10, 1.0f, 1.0f);
+    ASSERT_LT(deepest_reduction_db(), -10.0f) << "the loud key must have been heard";
+    // Not read, while the key falls silent: a running oversampler would have flushed it out.
+    run(10, 0.0f, 0.0f);
+    run(1, 1.0f, 0.0f);
+    EXPECT_EQ(deepest_reduction_db(), 0.0f);
+}
