@@ -10,8 +10,8 @@
 // The host's gain-reduction query, answered for the edit controller: the compressor's and the
 // gate's reductions summed in dB, each the block's smallest gain over both channels, as their
 // gain-reduction parameters carry it. It is read from the record's meters because the parameters
-// hold their value in 0.01 dB-range steps, several dB coarse at deep reductions. A module that
-// does not run, bypassed included, meters 0.
+// hold their values in steps of 1/4800 of their range, several dB coarse at deep reductions. A
+// module that does not run, bypassed included, meters 0.
 //
 // The object lives inside the processor: references are counted as the interface asks, but the
 // last release does not delete it. A host holds it only while it holds the controller, which holds

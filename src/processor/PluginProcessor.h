@@ -18,10 +18,10 @@
 #include <array>
 #include <memory>
 
-// One channel strip. The VST3 client extensions let the edit controller answer the host's
-// channel-context and gain-reduction queries.
 class Gain_Reduction_Info;
 
+// One channel strip. The VST3 client extensions let the edit controller answer the host's
+// channel-context and gain-reduction queries.
 class VelquinAudioProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
