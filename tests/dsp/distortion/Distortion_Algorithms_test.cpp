@@ -445,20 +445,22 @@ TEST(DistortionDither, RoundsToFloatWithTheNextGeneratorOffsetAtTheFloatExponent
     EXPECT_GE(moved, 3);
 }
 
-TEST(DistortionAlgorithms, SilenceLeavesATinyNoiseFloorThatDiffersPerInstanceAndReset)
+TEST(DistortionAlgorithms, NearSilenceLeavesAGeneratorNoiseFloorThatDiffersPerInstanceAndReset)
 {
-    const Stereo silence = make_stereo(4096, [](int) { return 0.0f; }, [](int) { return 0.0f; });
+    const auto constant = [](float level) { return make_stereo(4096, [=](int) { return level; }, [=](int) { return level; }); };
     // The guard puts in at most 4294967295 x 1.18e-17 = 5.07e-8; the largest small-signal gain is
-    // the tube's, 1.2 x 1.923 = 2.31, which makes 1.17e-7.
+    // the tube's, 1.2 x 1.923 = 2.31, which makes 1.17e-7. Over 4096 samples the generator visits
+    // the upper half of its range, so the floor peaks above 1e-9.
     constexpr double ceiling = 1.3e-7;
+    constexpr double raised = 1e-9;
     const auto check = [&](const char* name, auto make) {
         SCOPED_TRACE(name);
         auto a = make();
         auto b = make();
-        const Stereo first = process(a, silence);
-        const Stereo other = process(b, silence);
+        const Stereo first = process(a, constant(0.0f));
+        const Stereo other = process(b, constant(0.0f));
         a.reset();
-        const Stereo after_reset = process(a, silence);
+        const Stereo after_reset = process(a, constant(0.0f));
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
             const auto& out = first.channel(ch);
@@ -468,6 +470,15 @@ TEST(DistortionAlgorithms, SilenceLeavesATinyNoiseFloorThatDiffersPerInstanceAnd
             EXPECT_NE(out, after_reset.channel(ch)) << "reset kept the seeds";
         }
         EXPECT_NE(first.left, first.right);
+
+        // Below the guard's 1.18e-23 an input is replaced by the noise; just above, it passes
+        // at its own scale.
+        auto c = make();
+        const Stereo guarded_out = process(c, constant(1e-24f));
+        EXPECT_GT(peak(guarded_out.left), raised);
+        EXPECT_LT(peak(guarded_out.left), ceiling);
+        auto d = make();
+        EXPECT_LT(peak(process(d, constant(1e-22f)).left), 1e-20);
     };
     check("Channel9", [] { return Channel9(); });
     check("Tube2", [] { return Tube2(); });
@@ -526,7 +537,7 @@ TEST(DistortionChannel9, MatchesTheCurveLimiterAndFiltersComputedSampleBySample)
 TEST(DistortionChannel9, LowpassesRunOnlyWhereTheConsoleCutoffIsBelowNyquist)
 {
     // The lowpasses have their zeros at Nyquist: once they ring out, a Nyquist tone vanishes.
-    // Skipped, it passes at 1.41 times its level (0.0706), below the slew limits of consoles 0 and 2.
+    // Skipped, it passes at 1.41 times its level (0.07056), below the slew limits of consoles 0 and 2.
     struct Case
     {
         float select;
@@ -553,7 +564,10 @@ TEST(DistortionChannel9, LowpassesRunOnlyWhereTheConsoleCutoffIsBelowNyquist)
             if (c.filtered)
                 EXPECT_LT(peak(out.channel(ch), 1500), 1e-6);
             else
-                EXPECT_GT(trough(out.channel(ch), 1500), 0.07);
+            {
+                EXPECT_NEAR(trough(out.channel(ch), 1500), 0.07056, 1e-4);
+                EXPECT_NEAR(peak(out.channel(ch), 1500), 0.07056, 1e-4);
+            }
         }
     }
 }
