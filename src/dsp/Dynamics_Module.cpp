@@ -41,7 +41,7 @@ template <typename Kind> void Dynamics_Module<Kind>::sync(juce::AudioProcessorVa
             sc_listeners[b]->parameterChanged(Kind::sc_id(setting, b), value(Kind::sc_id(setting, b)));
         sc_processors[b]->settle();
     }
-    mix_ramp.current = settings_record.mix.load(std::memory_order_relaxed);
+    dry_wet.snap(settings_record.mix.load(std::memory_order_relaxed));
     output_gain.snap();
     final_output_gain.snap();
 }
@@ -80,7 +80,7 @@ template <typename Kind> void Dynamics_Module<Kind>::prepare_module(const juce::
     {
         const juce::ScopedLock lock(record.callback_lock());
         sampling_rate_changed_module(spec.sampleRate);
-        mix_ramp.current = settings_record.mix.load(std::memory_order_relaxed);
+        dry_wet.snap(settings_record.mix.load(std::memory_order_relaxed));
     }
     for (auto& band : sc_processors)
         band->settle();
@@ -100,7 +100,8 @@ template <typename Kind> void Dynamics_Module<Kind>::sampling_rate_changed_modul
     dynamics.ballistics.set_rate(newRate);
     detector_rate_changed(newRate);
     const float coefficient = Levels::fade_coefficient(newRate);
-    output_gain.coefficient = final_output_gain.coefficient = mix_coefficient = coefficient;
+    output_gain.coefficient = final_output_gain.coefficient = coefficient;
+    dry_wet.set_rate(newRate);
     glide_coefficient = Levels::one_pole(newRate, band_glide_seconds);
     for (auto& listener : sc_listeners)
         listener->update_coeff();
@@ -172,35 +173,6 @@ template <typename Kind> void Dynamics_Module<Kind>::apply_gains(juce::dsp::Audi
     }
 }
 
-// Moves towards the mix setting with the module's 34 ms ramp: a mix automated in steps would
-// otherwise step the level once a block.
-template <typename Kind> void Dynamics_Module<Kind>::mix_with_dry(juce::dsp::AudioBlock<float>& main, size_t n)
-{
-    const float target = settings_record.mix.load(std::memory_order_relaxed);
-    float* l = main.getChannelPointer(0);
-    float* r = main.getChannelPointer(1);
-    const float* dry_l = dry.getReadPointer(0);
-    const float* dry_r = dry.getReadPointer(1);
-    if (mix_ramp.snap(target, Levels::mix_snap))
-    {
-        if (target == 1.0f)
-            return;
-        for (size_t i = 0; i < n; ++i)
-        {
-            l[i] = target * l[i] + (1.0f - target) * dry_l[i];
-            r[i] = target * r[i] + (1.0f - target) * dry_r[i];
-        }
-        return;
-    }
-    for (size_t i = 0; i < n; ++i)
-    {
-        mix_ramp.step(target, mix_coefficient);
-        const float m = mix_ramp.current;
-        l[i] = m * l[i] + (1.0f - m) * dry_l[i];
-        r[i] = m * r[i] + (1.0f - m) * dry_r[i];
-    }
-}
-
 // The host sees the smaller of the two channels' block minimum, as the parameter's normalised
 // value (1 = no reduction); it is only told of changes. The parameter holds values in its range's
 // steps, so a gain that rounds to the value it holds is no change. Compared with the parameter
@@ -241,7 +213,7 @@ void Dynamics_Module<Kind>::process_module(juce::dsp::AudioBlock<float>& main, j
 
     apply_gains(main, n);
     output_gain.process(main);
-    mix_with_dry(main, n);
+    dry_wet.apply(main, dry, settings_record.mix.load(std::memory_order_relaxed));
     final_output_gain.process(main);
     meter(output_meters, meters.output_db, main);
     publish_gain_reduction(std::min(block_min_gain[0], block_min_gain[1]));

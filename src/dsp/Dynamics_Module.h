@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DSP_Module.h"
+#include "dsp/Dry_Wet_Mix.h"
 #include "dsp/Dynamics.h"
 #include "dsp/EQ_Band_Processor.h"
 #include "dsp/EQ_Params_Listener.h"
@@ -56,7 +57,6 @@ private:
                         size_t n);
     void run_sidechain_equaliser(juce::dsp::AudioBlock<float>& block);
     void apply_gains(juce::dsp::AudioBlock<float>& main, size_t n);
-    void mix_with_dry(juce::dsp::AudioBlock<float>& main, size_t n);
     void meter(std::array<Peak_Meter, 2>& meters, std::array<Meter_Value, 2>& published,
                const juce::dsp::AudioBlock<float>& block);
     void publish_gain_reduction(float gain);
@@ -67,8 +67,7 @@ private:
     float glide_coefficient;
 
     Smoothed_Gain_Module output_gain, final_output_gain;
-    One_Pole mix_ramp{1.0f};
-    float mix_coefficient = Levels::default_fade_coefficient;
+    Dry_Wet_Mix dry_wet;
     juce::AudioBuffer<float> dry, detector;
 
     std::array<Peak_Meter, 2> input_meters, output_meters;

@@ -59,6 +59,14 @@ void VelquinAudioProcessor::register_listeners()
 {
     for (int slot = 0; slot < Index::num_modules; ++slot)
         register_module_listeners(static_cast<Index::Modules>(slot), true);
+    const std::pair<const juce::String*, juce::AudioProcessorValueTreeState::Listener*> distortion_listeners[] = {
+        {&ID::Distortion_Enabled, &distortion.enable_smoother.enabled_listener},
+        {&ID::Distortion_Threshold, &distortion.threshold_listener},
+        {&ID::Distortion_Type, &distortion.type_listener},
+        {&ID::Distortion_Output, &distortion.output_listener},
+        {&ID::Distortion_Mix, &distortion.mix_listener}};
+    for (const auto& [id, listener] : distortion_listeners)
+        tree.addParameterListener(*id, listener);
     tree.addParameterListener(ID::Input, &input_gain.listener);
     tree.addParameterListener(ID::MasterOut, &master_out_listener);
     tree.addParameterListener(ID::LR_Balance, &balance.listener);
@@ -181,6 +189,8 @@ void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSiz
             m->prepare(spec);
             m->reset_module();
         }
+    // Only prepared: its characters keep the state they have.
+    distortion.prepare(spec);
 
     const float coefficient = Levels::fade_coefficient(sampleRate);
     set_stage_coefficients(coefficient);
@@ -202,6 +212,7 @@ void VelquinAudioProcessor::releaseResources()
     for (auto& m : modules)
         if (m != nullptr)
             m->reset_module();
+    distortion.reset_module();
     balance.reset();
 }
 
@@ -353,6 +364,7 @@ void VelquinAudioProcessor::run_chain(juce::dsp::AudioBlock<float>& main, juce::
     for (int index : order)
         if (auto* m = modules[(size_t) index].get())
             m->process(main, sc);
+    distortion.process(main, sc);
 }
 
 void VelquinAudioProcessor::Oversampling_Lisener::parameterChanged(const juce::String&, float value)
@@ -371,6 +383,7 @@ void VelquinAudioProcessor::Oversampling_Lisener::parameterChanged(const juce::S
         for (auto& m : p.modules)
             if (m != nullptr)
                 m->sampling_rate_changed(rate);
+        p.distortion.sampling_rate_changed(rate);
         p.record.oversampling_on = on;
     }
     p.latency_reporter.request(latency);

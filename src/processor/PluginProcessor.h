@@ -2,6 +2,7 @@
 
 #include "dsp/Compensated_Input_Gain_Module.h"
 #include "dsp/DSP_Module.h"
+#include "dsp/Distortion_Module.h"
 #include "dsp/LR_Balance_Module.h"
 #include "dsp/Listeners.h"
 #include "dsp/Smoothed_Gain_Module.h"
@@ -72,6 +73,7 @@ public:
     // if any, is unregistered first).
     void set_module(Index::Modules slot, std::unique_ptr<DSP_Module> module);
     DSP_Module* module(Index::Modules slot) { return modules[(size_t) slot].get(); }
+    Distortion_Module& distortion_stage() { return distortion; }
     Latency_Reporter& latency() { return latency_reporter; }
 
     // Bypass-all switching on clears every module and oversampler before the fade-in.
@@ -106,6 +108,8 @@ private:
 
     std::unique_ptr<Oversampler> main_oversampler, sidechain_oversampler;
     std::array<std::unique_ptr<DSP_Module>, 4> modules;
+    // Always last in the chain; it has no place in the order.
+    Distortion_Module distortion{record, tree};
 
     Compensated_Input_Gain_Module input_gain{record};
     Smoothed_Gain_Module master_out{record.master_out_db};

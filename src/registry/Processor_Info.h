@@ -61,6 +61,24 @@ struct Dynamics_Record
     std::atomic<float> release_position{0.0f};
 };
 
+// The distortion stage's settings as its listeners keep them (written under the lock; editors read
+// them without it) and its meter: a signed linear peak hold written by the audio thread.
+struct Distortion_Record
+{
+    std::atomic<float> threshold_db{0.0f};
+    std::atomic<int> type{0};
+    std::atomic<float> output_db{0.0f};
+    std::atomic<float> wet_mix{1.0f};
+    std::atomic<float> dry_mix{0.0f};
+    // Minus the threshold, raised before the algorithm.
+    std::atomic<float> drive_db{0.0f};
+    // Threshold plus output, after it: the drive taken back, and the output trim.
+    std::atomic<float> make_up_db{0.0f};
+    // 10^(-threshold/20): the meter shows the level as the algorithm sees it.
+    std::atomic<float> meter_scale{1.0f};
+    Meter_Value meter{0.0f};
+};
+
 // The record one instance shares with its own audio path and with every editor of the process.
 // Registry fields are used on the message thread only; meters are atomic; audio-thread state
 // changes are made under the owning processor's callback lock.
@@ -104,6 +122,7 @@ struct Processor_Info
     std::array<FFT_Fifo, 2> analyser;
     std::array<SC_EQ_Record, 2> sc_eq;      // compressor, gate
     std::array<Dynamics_Record, 2> dynamics; // compressor, gate
+    Distortion_Record distortion;
 
     std::atomic<bool> editor_refresh{true};
 
