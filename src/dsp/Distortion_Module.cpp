@@ -1,5 +1,7 @@
 #include "dsp/Distortion_Module.h"
 
+#include "processor/Parameter_IDs.h"
+
 #include <array>
 
 namespace
@@ -70,6 +72,10 @@ void Distortion_Module::prepare_module(const juce::dsp::ProcessSpec& spec)
         dry.setSize(channels, samples);
     const juce::ScopedLock lock(record.callback_lock());
     set_rate(spec.sampleRate);
+    // Playback starts on the settings as they are, not ramping from the last ones.
+    drive.snap();
+    make_up.snap();
+    dry_wet.snap(settings.wet_mix.load(std::memory_order_relaxed));
 }
 
 void Distortion_Module::sampling_rate_changed_module(const double& newRate) { set_rate(newRate); }

@@ -125,17 +125,23 @@ TEST(DistortionModule, EachCharacterSitsBetweenItsFixedGainsAndTheDriveComesBack
     }
 }
 
-// The meter holds the block's largest sample as the character sees it (times 10 at -20 dB), then
-// falls by the release factor per sample.
-TEST(DistortionModule, MeterHoldsTheLargestSampleTimesTheDrive)
+// The meter holds the block's largest sample as the character sees it (times 10 at -20 dB); once
+// the signal falls away it falls by the release factor per sample.
+TEST(DistortionModule, MeterHoldsTheLargestSampleTimesTheDriveThenFalls)
 {
     Stage stage(Distortion_Module::clip, -20.0f);
     stage.fill(0.4f);
     const float largest = stage.main.findMinMax(0, 0, block).getEnd();
     juce::dsp::AudioBlock<float> m(stage.main), k(stage.key);
     stage.stage().process(m, k);
-    const float meter = stage.strip.processor.info().distortion.meter.load();
-    EXPECT_NEAR(meter, 10.0f * largest * std::pow(0.99992f, (float) (block - 1)), 1e-4f);
+    const auto& meter = stage.strip.processor.info().distortion.meter;
+    const float held = meter.load();
+    // Within one release step of the peak.
+    EXPECT_NEAR(held, 10.0f * largest, 10.0f * largest * 1e-4f);
+
+    stage.main.clear();
+    stage.stage().process(m, k);
+    EXPECT_NEAR(meter.load(), held * std::pow(0.99992f, (float) block), held * 1e-4f);
 }
 
 // Mix 0 passes the input untouched once the mix has moved there; the character still runs.
