@@ -182,3 +182,22 @@ TEST(DistortionModule, ATypeSwitchKeepsEachCharactersState)
     }
     EXPECT_LT(largest_difference(stage.main, tape.buffer), 2e-6f);
 }
+
+// In the strip the stage runs inside the oversampled section: at 4x it sees the tone between the
+// host's samples, whose largest value still lies within a fraction of a percent of the host's.
+TEST(DistortionModule, MeterInTheStripReadsTheDrivenPeakAtEitherRate)
+{
+    for (const bool oversampling : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "oversampling " << oversampling);
+        Strip strip;
+        strip.set(ID::Distortion_Enabled, 1.0f);
+        strip.set(ID::Distortion_Threshold, -20.0f);
+        strip.set("oversampling enabled", oversampling ? 1.0f : 0.0f);
+        strip.processor.prepareToPlay(Strip::rate, block);
+        // Left peaks at 0.05, right at 0.02: the left channel's positive peak is the largest.
+        strip.run_blocks(4, Strip::sine(1000.0f, 0.05f), Strip::sine(1000.0f, 0.02f));
+        const float meter = strip.processor.info().distortion.meter.load();
+        EXPECT_NEAR(meter, 10.0f * 0.05f, 10.0f * 0.05f * 5e-3f);
+    }
+}

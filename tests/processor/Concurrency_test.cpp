@@ -67,6 +67,7 @@ TEST(Concurrency, ProcessingWhileAnEditorAndTheHostChangeTheSameSettings)
     for (size_t e = 0; e < 2; ++e)
         strip.set(ID::EQ::Band::enabled(e, 1), 1.0f);
     strip.set(ID::Comp::sc_eq("enabled")(1), 1.0f);
+    strip.set(ID::Distortion_Enabled, 1.0f);
 
     namespace Band = ID::EQ::Band;
     const std::vector<std::pair<juce::String, std::pair<float, float>>> editor_changes = {
@@ -74,7 +75,8 @@ TEST(Concurrency, ProcessingWhileAnEditorAndTheHostChangeTheSameSettings)
         {Band::shape(1, 1), {2.0f, 4.0f}},     {"width", {0.0f, 2.0f}},             {"pan", {-0.5f, 0.5f}},
         {"input", {-6.0f, 6.0f}},              {"master out", {-12.0f, 0.0f}},       {"lr balance", {-0.3f, 0.3f}},
         {"compthreshold", {-40.0f, 0.0f}},     {"compattack", {0.1f, 50.0f}},        {"gateratio", {1.0f, 8.0f}},
-        {ID::Comp::sc_eq("freq")(1), {200.0f, 4000.0f}}, {"compmix", {0.0f, 1.0f}}};
+        {ID::Comp::sc_eq("freq")(1), {200.0f, 4000.0f}}, {"compmix", {0.0f, 1.0f}},
+        {ID::Distortion_Threshold, {-30.0f, 0.0f}}, {ID::Distortion_Type, {0.0f, 2.0f}}, {ID::Distortion_Mix, {0.2f, 1.0f}}};
     const std::vector<std::pair<juce::String, std::pair<float, float>>> host_changes = {
         {Band::gain(0, 1), {-6.0f, 6.0f}}, {Band::q(0, 1), {0.5f, 2.0f}},           {Band::freq(1, 1), {60.0f, 8000.0f}},
         {Band::stereo_mode(0, 1), {0.0f, 3.0f}}, {Band::balance(1, 1), {-1.0f, 1.0f}}, {"width", {0.5f, 1.5f}},
@@ -82,7 +84,9 @@ TEST(Concurrency, ProcessingWhileAnEditorAndTheHostChangeTheSameSettings)
         {"oversampling enabled", {0.0f, 1.0f}}, {Band::enabled(0, 1), {0.0f, 1.0f}},
         {"compratio", {1.0f, 10.0f}}, {"comprelease", {10.0f, 1000.0f}}, {"gatethreshold", {-60.0f, -20.0f}},
         {ID::Comp::sc_eq("gain")(1), {-12.0f, 12.0f}}, {"compsc_eq_listen_enabled", {0.0f, 1.0f}},
-        {"gateenabled", {0.0f, 1.0f}}};
+        {"gateenabled", {0.0f, 1.0f}},
+        {ID::Distortion_Output, {-12.0f, 6.0f}}, {ID::Distortion_Type, {1.0f, 2.0f}}, {ID::Distortion_Enabled, {0.0f, 1.0f}},
+        {ID::Distortion_Threshold, {-12.0f, -3.0f}}};
 
     std::atomic<bool> done{false};
     const auto change_until_done = [&](const auto& changes, bool gestures) {

@@ -232,3 +232,36 @@ TEST(RealtimeSafety, AutomatedDynamicsNeverAllocate)
         EXPECT_LT(deepest_db[1], -0.1f);
     }
 }
+
+// The distortion stage with every setting automated on the audio thread: each character in turn,
+// the threshold, output and mix moving, the stage switched off and on (its reset draws new seeds),
+// and bypass-all's reset, at both rates.
+TEST(RealtimeSafety, AutomatedDistortionNeverAllocates)
+{
+    for (const bool oversampling : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "oversampling " << oversampling);
+        Strip strip;
+        strip.set(ID::Distortion_Enabled, 1.0f);
+        strip.set("oversampling enabled", oversampling ? 1.0f : 0.0f);
+        strip.processor.prepareToPlay(Strip::rate, Strip::block);
+        Audio_Thread audio(strip);
+        long allocations = 0;
+        float loudest_meter = 0.0f;
+        for (int step = 0; step < 18; ++step)
+        {
+            const auto k = static_cast<float>(step % 4);
+            audio.automate(ID::Distortion_Type, static_cast<float>(step % 3));
+            audio.automate(ID::Distortion_Threshold, -6.0f - 12.0f * k);
+            audio.automate(ID::Distortion_Output, 3.0f - 4.0f * k);
+            audio.automate(ID::Distortion_Mix, 1.0f - 0.3f * k);
+            audio.automate(ID::Distortion_Enabled, step % 7 == 6 ? 0.0f : 1.0f);
+            audio.automate("bypass", step % 9 == 8 ? 0.0f : 1.0f);
+            allocations += audio.run(2);
+            loudest_meter = std::max(loudest_meter, strip.processor.info().distortion.meter.load());
+        }
+        EXPECT_EQ(allocations, 0);
+        // The stage did run: its meter saw the signal driven by at least 6 dB.
+        EXPECT_GT(loudest_meter, 0.9f);
+    }
+}
