@@ -1,5 +1,7 @@
 #include "dsp/distortion/Channel9.h"
 
+#include "dsp/Design_Math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,10 +98,11 @@ double Channel9::Lowpass_State::process(const Lowpass& c, double x)
 double Channel9::shape(double x, double direct, double sine_part)
 {
     const double c = std::clamp(x, -1.0, 1.0);
-    const double sine = std::sin(c * sine_clip_scale);
+    // Both angles lie within pi/2, where the series is good to a few ulp.
+    const double sine = Design_Math::sine(c * sine_clip_scale);
     const double q = c * spiral_scale;
     const double magnitude = std::abs(q);
-    const double spiral = std::sin(q * magnitude) / (magnitude > 0.0 ? magnitude : 1.0);
+    const double spiral = Design_Math::sine(q * magnitude) / (magnitude > 0.0 ? magnitude : 1.0);
     double y = direct >= 1.0 ? spiral : x * (1.0 - direct) + spiral * direct;
     if (sine_part > 0.0)
         y = y * (1.0 - sine_part) + sine * sine_part;

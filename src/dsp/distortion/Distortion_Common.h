@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -13,7 +14,7 @@ namespace Distortion_Common
 inline constexpr double guard_floor = 1.18e-23;
 inline constexpr double guard_noise_step = 1.18e-17;
 // One step of the dither per unit of generator offset, before the exponent's scaling.
-inline constexpr long double dither_step = 5.5e-36L;
+inline constexpr double dither_step = 5.5e-36;
 inline constexpr int dither_exponent_offset = 62;
 inline constexpr std::uint32_t generator_centre = 2147483647u;
 // Seeds below this give generators that start almost silent.
@@ -34,16 +35,26 @@ inline std::uint32_t xorshift(std::uint32_t g)
     return g;
 }
 
+// 2^(e + 62), where e is the binary exponent of y rounded to float, as frexp gives it (a mantissa
+// in [0.5, 1)). Read from the float's bits; zero and subnormals, rare here, ask frexp.
+inline double dither_scale(double y)
+{
+    const float f = static_cast<float>(y);
+    const auto field = static_cast<int>((std::bit_cast<std::uint32_t>(f) >> 23) & 0xffu);
+    int exponent = field - 126;
+    if (field == 0)
+        std::frexp(f, &exponent);
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent + dither_exponent_offset + 1023) << 52);
+}
+
 // Rounds y to single precision with a dither scaled to y's binary exponent, so the noise stays
-// below one step of the float whatever the level. Advances the generator.
+// below one step of the float whatever the level. Advances the generator. In double precision:
+// the sum differs from an extended-precision one only where it falls within 2^-53 of a tie.
 inline float dither_to_float(double y, std::uint32_t& g)
 {
-    int exponent = 0;
-    std::frexp(static_cast<float>(y), &exponent);
     g = xorshift(g);
-    const long double offset = static_cast<long double>(g) - static_cast<long double>(generator_centre);
-    const long double noise = offset * dither_step * std::ldexp(1.0L, exponent + dither_exponent_offset);
-    return static_cast<float>(static_cast<long double>(y) + noise);
+    const double offset = static_cast<double>(g) - static_cast<double>(generator_centre);
+    return static_cast<float>(y + offset * dither_step * dither_scale(y));
 }
 
 // Draws reset seeds on the audio thread: a 64-bit xorshift that takes its state from the platform

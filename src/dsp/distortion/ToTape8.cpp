@@ -1,5 +1,7 @@
 #include "dsp/distortion/ToTape8.h"
 
+#include "dsp/Design_Math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,7 @@ namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double two_pi = juce::MathConstants<double>::twoPi;
+constexpr double half_pi = juce::MathConstants<double>::halfPi;
 constexpr double golden = 1.618033988749895;
 constexpr double inverse_golden = 0.6180339887498949;
 constexpr double half_pi_approx = 1.57079633;
@@ -37,6 +40,18 @@ constexpr double bump_b_ratio = 0.9375;
 
 constexpr float neutral = 0.5f;
 constexpr float module_flutter_depth = 0.1f;
+
+// sin x for x in [0, 2 pi + a step]: folded into [-pi/2, pi/2], where the series is good to a
+// few ulp; each fold's subtraction adds at most an ulp of pi.
+double sine_of_phase(double x)
+{
+    double t = pi - x;
+    if (t > half_pi)
+        t = pi - t;
+    else if (t < -half_pi)
+        t = -pi - t;
+    return Design_Math::sine(t);
+}
 } // namespace
 
 ToTape8::ToTape8()
@@ -134,7 +149,7 @@ int ToTape8::wrap(int index)
 double ToTape8::read_flutter(std::size_t ch, double depth, double speed)
 {
     const std::size_t other = 1 - ch;
-    const double swing = std::sin(flutter_phase[ch]);
+    const double swing = sine_of_phase(flutter_phase[ch]);
     flutter_phase[ch] += flutter_rate[ch] * speed;
     if (flutter_phase[ch] > two_pi)
     {
@@ -206,8 +221,9 @@ double ToTape8::saturate(std::size_t ch, double x, const Block_Values& v)
     }
     const double highs = x - low[ch];
 
-    const double lows_saturated = std::sin(std::clamp(lows, -half_pi_approx, half_pi_approx));
-    const double highs_softened = std::cos(std::min(std::abs(highs) * half_pi_approx, half_pi_approx));
+    // Both angles lie within pi/2, where the series are good to a few ulp.
+    const double lows_saturated = Design_Math::sine(std::clamp(lows, -half_pi_approx, half_pi_approx));
+    const double highs_softened = Design_Math::cosine(std::min(std::abs(highs) * half_pi_approx, half_pi_approx));
 
     double bump_out = 0.0;
     if (v.bump_mix > 0.0)

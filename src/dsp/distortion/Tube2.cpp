@@ -12,6 +12,16 @@ constexpr double hysteresis_amount = 0.5;
 // The output is limited here, then raised so the limit lands on exactly 1.
 constexpr double output_limit = 0.52;
 constexpr double output_gain = 1.923076923076923;
+
+// x^n for n >= 0 by squaring: a few multiplications, a few ulp from the library's power.
+double integer_power(double x, int n)
+{
+    double result = 1.0;
+    for (; n > 0; n >>= 1, x *= x)
+        if ((n & 1) != 0)
+            result *= x;
+    return result;
+}
 } // namespace
 
 Tube2::Tube2()
@@ -46,10 +56,8 @@ double Tube2::process_sample(Channel_State& s, double x, const Block_Values& v)
     w -= w * std::abs(w) * sharpen * sharpen_amount;
     x = w * v.asymmetry;
 
-    // Power shaper: for odd P, x^(P + 1) would lose the sign; |x| x^P keeps it.
-    double power = std::pow(x, v.power + 1);
-    if (v.power % 2 != 0 && x != 0.0)
-        power = std::abs(x) * std::pow(x, v.power);
+    // Power shaper: x^(P + 1), except that for odd P it would lose the sign; |x| x^P keeps it.
+    const double power = (v.power % 2 != 0 ? std::abs(x) : x) * integer_power(x, v.power);
     x = (x - power * v.gain_scale) * v.output_scale;
 
     if (v.averaging)
