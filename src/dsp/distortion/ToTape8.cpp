@@ -166,10 +166,11 @@ double ToTape8::read_flutter(std::size_t ch, double depth, double speed)
         flutter_rate[ch] = std::abs(before - heading) < std::abs(after - heading) ? before : after;
     }
 
+    // Not negative (the swing is within +-1), so truncation is the floor, and cheaper.
     const double offset = depth + depth * swing;
-    const double whole = std::floor(offset);
+    const int whole = static_cast<int>(offset);
     const double frac = offset - whole;
-    const int j = wrap(write_index + static_cast<int>(whole));
+    const int j = wrap(write_index + whole);
     const auto& line = delay[ch];
     return (1.0 - frac) * line[static_cast<std::size_t>(j)] + frac * line[static_cast<std::size_t>(wrap(j + 1))];
 }
