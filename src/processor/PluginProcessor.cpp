@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/Gain_Reduction_Info.h"
 #include "processor/Parameter_Layout.h"
+#include "processor/Plugin_State.h"
 
 namespace
 {
@@ -393,15 +394,12 @@ juce::AudioProcessorEditor* VelquinAudioProcessor::createEditor() { return new V
 
 void VelquinAudioProcessor::getStateInformation(juce::MemoryBlock& dest)
 {
-    if (auto xml = tree.copyState().createXml())
-        copyXmlToBinary(*xml, dest);
+    Plugin_State::write(dest, tree, record, *communication);
 }
 
 void VelquinAudioProcessor::setStateInformation(const void* data, int size)
 {
-    auto xml = getXmlFromBinary(data, size);
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase(tree.state.getType().toString()))
-        tree.replaceState(juce::ValueTree::fromXml(*xml));
+    Plugin_State::read(data, size, tree, record, *communication);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VelquinAudioProcessor(); }
