@@ -224,6 +224,25 @@ bool Plugin::host_bypass(Vst::ParamID& id)
     return false;
 }
 
+std::vector<std::string> Plugin::program_names()
+{
+    std::vector<std::string> names;
+    auto* units = query<Vst::IUnitInfo>(controller, Vst::IUnitInfo_iid);
+    if (units == nullptr)
+        return names;
+    Vst::ProgramListInfo list{};
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo(0, list) == kResultOk)
+        for (int32 p = 0; p < list.programCount; ++p)
+        {
+            Vst::String128 name{};
+            if (units->getProgramName(list.id, p, name) == kResultOk)
+                names.push_back(juce::String(juce::CharPointer_UTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(name)))
+                                    .toStdString());
+        }
+    units->release();
+    return names;
+}
+
 bool Plugin::start_processing()
 {
     std::array<Vst::SpeakerArrangement, 2> inputs{Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo};

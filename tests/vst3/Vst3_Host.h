@@ -7,6 +7,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <array>
 #include <atomic>
@@ -151,6 +152,8 @@ public:
     bool parameter_info(Vst::ParamID id, Vst::ParameterInfo& info);
     // The parameter the controller flags as the host's bypass; false when there is none.
     bool host_bypass(Vst::ParamID& id);
+    // The names in the controller's first program list; none when it lists no programs.
+    std::vector<std::string> program_names();
 
     bool start_processing();
     // One block with `changes` as its automation. Call on the audio thread.

@@ -110,6 +110,12 @@ protected:
 };
 } // namespace
 
+// Hosts and their validators expect every program a plug-in lists to have a name.
+TEST_F(Vst3Host, TheOneProgramHasAName)
+{
+    EXPECT_EQ(plugin.program_names(), std::vector<std::string>{"Default"});
+}
+
 // Bands of both equalisers, module enables, bypass and oversampling all move while the host runs
 // 300 blocks: the wrapper and the strip must not allocate in any of them.
 TEST_F(Vst3Host, AutomationNeverAllocates)
