@@ -5,6 +5,7 @@
 #include "dsp/Gate_Module.h"
 #include "editor/PluginEditor.h"
 #include "processor/Gain_Reduction_Info.h"
+#include "processor/Host_Context.h"
 #include "processor/Parameter_Layout.h"
 #include "processor/Plugin_State.h"
 
@@ -37,7 +38,9 @@ VelquinAudioProcessor::BusesProperties VelquinAudioProcessor::buses()
 VelquinAudioProcessor::VelquinAudioProcessor()
     : juce::AudioProcessor(buses()), tree(*this, nullptr, "PARAMETERS", createParameterLayout()),
       main_oversampler(make_oversampler()), sidechain_oversampler(make_oversampler()),
-      gain_reduction_info(std::make_unique<Gain_Reduction_Info>(record))
+      gain_reduction_info(std::make_unique<Gain_Reduction_Info>(record)),
+      channel_context(std::make_unique<Host_Context>(juce::PluginHostType().type,
+                                                     [this](const Track_Context& c) { update_track_context(c); }))
 {
     // The matrix must be valid before the first block.
     width_pan.width_listener.parameterChanged(ID::Width, tree.getRawParameterValue(ID::Width)->load());
@@ -251,7 +254,44 @@ void VelquinAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
 
 int32_t VelquinAudioProcessor::queryIEditController(const Steinberg::TUID iid, void** obj)
 {
+    if (channel_context->query_from_controller(iid, obj) == Steinberg::kResultOk)
+        return Steinberg::kResultOk;
     return gain_reduction_info->query_from_controller(iid, obj);
+}
+
+void VelquinAudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler) { channel_context->set_component_handler(handler); }
+
+void VelquinAudioProcessor::updateTrackProperties(const TrackProperties& properties)
+{
+    Track_Context delivered;
+#if JUCE_MAJOR_VERSION >= 8
+    delivered.name = properties.name.value_or(juce::String());
+    delivered.colour = properties.colour.value_or(juce::Colours::transparentBlack);
+#else
+    // Empty and transparent black when the host did not say.
+    delivered.name = properties.name;
+    delivered.colour = properties.colour;
+#endif
+    update_track_context(delivered);
+}
+
+void VelquinAudioProcessor::update_track_context(const Track_Context& delivered)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Compared before anything is overwritten.
+    const bool renamed = delivered.name != record.track_name.get();
+    const bool moved = delivered.index.has_value() && *delivered.index != record.host_track_index;
+
+    if (renamed)
+        record.track_name.set(delivered.name);
+    record.track_colour = delivered.colour;
+    record.track_mute = delivered.mute.value_or(record.track_mute);
+    record.track_solo = delivered.solo.value_or(record.track_solo);
+    record.host_track_index = delivered.index.value_or(record.host_track_index);
+
+    communication->update_any_solo();
+    if (renamed || moved)
+        communication->mark_editors_for_update();
 }
 
 void VelquinAudioProcessor::process_chunk(juce::AudioBuffer<float>& buffer, int start, int length)

@@ -20,6 +20,8 @@
 #include <memory>
 
 class Gain_Reduction_Info;
+class Host_Context;
+struct Track_Context;
 
 // One channel strip. The VST3 client extensions let the edit controller answer the host's
 // channel-context and gain-reduction queries.
@@ -42,6 +44,9 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     int32_t queryIEditController(const Steinberg::TUID iid, void** obj) override;
+    void setIComponentHandler(Steinberg::FUnknown* handler) override;
+    // The standard VST3 channel context: name and colour only.
+    void updateTrackProperties(const TrackProperties& properties) override;
     using juce::AudioProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -76,6 +81,12 @@ public:
     DSP_Module* module(Index::Modules slot) { return modules[(size_t) slot].get(); }
     Distortion_Module& distortion_stage() { return distortion; }
     Latency_Reporter& latency() { return latency_reporter; }
+    Host_Context& host_context() { return *channel_context; }
+
+    // Message thread: the host's channel context into the record. Keeps the previous mute, solo and
+    // index where the delivery has none, and tells the editors when a button's label or place
+    // changes.
+    void update_track_context(const Track_Context& delivered);
 
     // Bypass-all switching on clears every module and oversampler before the fade-in.
     void reset_module() { reset(); }
@@ -132,6 +143,7 @@ private:
 
     juce::SharedResourcePointer<Communication_Module> communication;
     std::unique_ptr<Gain_Reduction_Info> gain_reduction_info;
+    std::unique_ptr<Host_Context> channel_context;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelquinAudioProcessor)
 };

@@ -1,5 +1,8 @@
 #include "registry/Communication_Module.h"
 
+#include "processor/Host_Context.h"
+#include "processor/PluginProcessor.h"
+
 #include <algorithm>
 
 namespace
@@ -58,6 +61,42 @@ bool Communication_Module::host_offers_context(juce::PluginHostType::HostType ho
     juce::PluginHostType type;
     type.type = host;
     return type.isStudioOne() || type.isAbletonLive() || type.isReaper();
+}
+
+void Communication_Module::update_any_solo()
+{
+    const bool soloed = std::any_of(instances.begin(), instances.end(), [](const Processor_Info* i) { return i->track_solo; });
+    if (soloed != any_solo)
+        any_solo = soloed;
+}
+
+void Communication_Module::mark_editors_for_update()
+{
+    for (auto* editor : editors)
+        editor->needs_update = true;
+}
+
+void Communication_Module::request_mute(const Editor_Info& editor)
+{
+    request_switch(editor, &Processor_Info::track_mute, Presonus::ContextInfo::kMute);
+}
+
+void Communication_Module::request_solo(const Editor_Info& editor)
+{
+    request_switch(editor, &Processor_Info::track_solo, Presonus::ContextInfo::kSolo);
+}
+
+void Communication_Module::request_switch(const Editor_Info& editor, bool Processor_Info::*state, const char* key)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto count = static_cast<int>(instances.size());
+    if (editor.selection.empty() || !juce::isPositiveAndBelow(editor.selection.front().index, count))
+        return;
+    const int wanted = instances[(size_t) editor.selection.front().index]->*state ? 0 : 1;
+    // An instance whose host offers no way to switch its channel refuses, and is left out.
+    for (const auto& selected : editor.selection)
+        if (juce::isPositiveAndBelow(selected.index, count))
+            instances[(size_t) selected.index]->processor.host_context().setContextInfoValue(key, wanted);
 }
 
 void Communication_Module::mark_editors_for_rebuild()

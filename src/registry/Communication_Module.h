@@ -62,6 +62,19 @@ public:
     // True for the hosts whose channel context lets the editor switch mute and solo.
     static bool host_offers_context(juce::PluginHostType::HostType host);
 
+    // After a channel-context delivery: any-solo from every instance's solo, written only when it
+    // changes.
+    void update_any_solo();
+    // A channel was renamed or moved: every editor relabels (and re-sorts) its buttons.
+    void mark_editors_for_update();
+
+    // The editor's mute and solo buttons: every instance of the editor's selection asks its host to
+    // switch its channel to the opposite of the shown instance's state. The records change only
+    // when the hosts report the new state back.
+    void request_mute(const Editor_Info& editor);
+    void request_solo(const Editor_Info& editor);
+
 private:
     void mark_editors_for_rebuild();
+    void request_switch(const Editor_Info& editor, bool Processor_Info::*state, const char* key);
 };

@@ -79,6 +79,36 @@ struct Distortion_Record
     Meter_Value meter{0.0f};
 };
 
+// The host's name for the instance's channel. It is written on the message thread and read by the
+// editors of every instance, so a reader must never see a string half replaced. A juce::String is
+// one pointer to shared, reference-counted text that is never changed in place: the writer builds
+// the new text first and only swaps the pointer under the spin lock, and a reader only copies it
+// (a reference count increment) under the same lock. Neither allocates or frees while holding it;
+// the old text is released after the swap. (std::atomic<std::shared_ptr> would hide a lock in the
+// library and allocate for every new name.)
+class Track_Name
+{
+public:
+    juce::String get() const
+    {
+        const juce::SpinLock::ScopedLockType hold(lock);
+        return text;
+    }
+
+    void set(juce::String name)
+    {
+        {
+            const juce::SpinLock::ScopedLockType hold(lock);
+            text.swapWith(name);
+        }
+        // `name` now holds the old text, released here, outside the lock.
+    }
+
+private:
+    mutable juce::SpinLock lock;
+    juce::String text;
+};
+
 // The record one instance shares with its own audio path and with every editor of the process.
 // Registry fields are used on the message thread only; meters are atomic; audio-thread state
 // changes are made under the owning processor's callback lock.
@@ -97,7 +127,7 @@ struct Processor_Info
 
     // Host channel context.
     juce::Colour track_colour{0xff000000};
-    juce::String track_name;
+    Track_Name track_name;
     bool track_mute = false;
     bool track_solo = false;
     int host_track_index = -1;

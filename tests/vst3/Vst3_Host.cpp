@@ -4,8 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <dlfcn.h>
 
 namespace Vst3
@@ -51,6 +53,66 @@ Vst::IParamValueQueue* PLUGIN_API Parameter_Changes::addParameterData(const Vst:
     index = count++;
     queues[(size_t) index].reset(id);
     return &queues[(size_t) index];
+}
+
+tresult PLUGIN_API Channel_Context::queryInterface(const TUID query, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(query, Presonus::IContextInfoProvider_iid))
+    {
+        *obj = static_cast<Presonus::IContextInfoProvider*>(this);
+        return kResultOk;
+    }
+    return Host_Object::queryInterface(query, obj);
+}
+
+void Channel_Context::note_read(FIDString id)
+{
+    {
+        const std::lock_guard lock(mutex);
+        read.emplace_back(id, std::this_thread::get_id());
+    }
+    arrived.notify_all();
+}
+
+tresult PLUGIN_API Channel_Context::getContextInfoValue(int32& value, FIDString id)
+{
+    note_read(id);
+    if (std::strcmp(id, Presonus::ContextInfo::kColor) != 0)
+        return kResultFalse;
+    value = colour;
+    return kResultOk;
+}
+
+tresult PLUGIN_API Channel_Context::getContextInfoString(Vst::TChar* text, int32 max_chars, FIDString id)
+{
+    note_read(id);
+    const std::u16string_view channel_name(name);
+    if (std::strcmp(id, Presonus::ContextInfo::kName) != 0 || max_chars <= static_cast<int32>(channel_name.size()))
+        return kResultFalse;
+    std::copy(channel_name.begin(), channel_name.end(), text);
+    text[channel_name.size()] = 0;
+    return kResultOk;
+}
+
+std::thread::id Channel_Context::wait_for_read(const std::string& key, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex);
+    std::thread::id thread;
+    arrived.wait_for(lock, timeout, [&] {
+        for (const auto& [k, t] : read)
+            if (k == key)
+                thread = t;
+        return thread != std::thread::id{};
+    });
+    return thread;
+}
+
+tresult PLUGIN_API Component_Handler::queryInterface(const TUID query, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(query, Presonus::IContextInfoProvider_iid)
+        || FUnknownPrivate::iidEqual(query, Presonus::IContextInfoProvider2_iid))
+        return channel.queryInterface(query, obj);
+    return Host_Object::queryInterface(query, obj);
 }
 
 tresult PLUGIN_API Component_Handler::restartComponent(int32 flags)
@@ -152,6 +214,8 @@ Plugin::Plugin(const std::string& bundle)
         error = "no edit controller";
         return;
     }
+    // The wrapper hands the handler to the plug-in when the two connect, so it is set before.
+    controller->setComponentHandler(&handler);
     component_point = query<Vst::IConnectionPoint>(component, Vst::IConnectionPoint_iid);
     controller_point = query<Vst::IConnectionPoint>(controller, Vst::IConnectionPoint_iid);
     if (processor == nullptr || component_point == nullptr || controller_point == nullptr
@@ -161,7 +225,6 @@ Plugin::Plugin(const std::string& bundle)
         error = "component and controller do not connect";
         return;
     }
-    controller->setComponentHandler(&handler);
 }
 
 Plugin::~Plugin()
@@ -310,6 +373,11 @@ bool Plugin::gain_reduction_db(double& db)
     db = info->getGainReductionValueInDb();
     info->release();
     return true;
+}
+
+Presonus::IContextInfoHandler2* Plugin::context_handler()
+{
+    return query<Presonus::IContextInfoHandler2>(controller, Presonus::IContextInfoHandler2_iid);
 }
 
 bool Plugin::output_value(Vst::ParamID id, double& value)

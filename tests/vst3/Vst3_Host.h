@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstunits.h>
+#include <juce_audio_processors/format_types/pslextensions/ipslcontextinfo.h>
 
 #include <array>
 #include <atomic>
@@ -94,11 +95,45 @@ private:
     std::array<Param_Value_Queue, max_parameters> queues;
 };
 
-// Records restartComponent calls: which flags arrived and on which thread.
+// The host's mixer channel, offered through the context-info extension: a name and a colour
+// (the extension's integer, red in its lowest byte). Records which keys the plug-in reads and on
+// which thread, whatever thread that is.
+class Channel_Context final : public Host_Object<Presonus::IContextInfoProvider2>
+{
+public:
+    Channel_Context() : Host_Object(Presonus::IContextInfoProvider2_iid) {}
+
+    tresult PLUGIN_API queryInterface(const TUID query, void** obj) override;
+    tresult PLUGIN_API getContextInfoValue(int32& value, FIDString id) override;
+    tresult PLUGIN_API getContextInfoString(Vst::TChar* text, int32 max_chars, FIDString id) override;
+    tresult PLUGIN_API getContextInfoValue(double&, FIDString) override { return kResultFalse; }
+    tresult PLUGIN_API setContextInfoValue(FIDString, double) override { return kResultFalse; }
+    tresult PLUGIN_API setContextInfoValue(FIDString, int32) override { return kResultFalse; }
+    tresult PLUGIN_API setContextInfoString(FIDString, Vst::TChar*) override { return kResultFalse; }
+
+    // Waits until the plug-in has read `key`; returns the thread it read it on, or a default id
+    // after `timeout`.
+    std::thread::id wait_for_read(const std::string& key, std::chrono::milliseconds timeout);
+
+    static constexpr const char16_t* name = u"Strings";
+    static constexpr int32 colour = static_cast<int32>(0xff332211u);
+
+private:
+    void note_read(FIDString id);
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::pair<std::string, std::thread::id>> read;
+};
+
+// Records restartComponent calls: which flags arrived and on which thread. Offers the host's
+// channel through the context-info extension.
 class Component_Handler final : public Host_Object<Vst::IComponentHandler>
 {
 public:
     Component_Handler() : Host_Object(Vst::IComponentHandler_iid) {}
+
+    tresult PLUGIN_API queryInterface(const TUID query, void** obj) override;
 
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
@@ -108,6 +143,8 @@ public:
     // Waits until a restart carrying `flag` has arrived; returns the thread it arrived on, or a
     // default id after `timeout`.
     std::thread::id wait_for(int32 flag, std::chrono::milliseconds timeout);
+
+    Channel_Context channel;
 
 private:
     std::mutex mutex;
@@ -163,6 +200,9 @@ public:
     uint32 latency() { return processor->getLatencySamples(); }
     // The host's gain-reduction query on the controller; false when the controller does not answer it.
     bool gain_reduction_db(double& db);
+    // The controller's context-info handler, with a reference the caller releases; null when the
+    // controller does not answer the query.
+    Presonus::IContextInfoHandler2* context_handler();
     // The last value the last block reported for an output parameter; false if it reported none.
     bool output_value(Vst::ParamID id, double& value);
 

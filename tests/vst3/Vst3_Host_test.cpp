@@ -300,3 +300,34 @@ TEST_F(Vst3Host, HostReadsTheGainReduction)
         });
     }
 }
+
+// The host's component handler offers the context-info extension. The controller answers the
+// handler query; a notification on the host's audio thread allocates nothing there, and the
+// plug-in reads the channel's name and colour soon after, on a thread of its own.
+TEST_F(Vst3Host, ContextNotificationReadsTheChannel)
+{
+    auto* context = plugin.context_handler();
+    ASSERT_NE(context, nullptr) << "the controller does not answer the context-info handler query";
+
+    std::thread::id audio_thread;
+    long allocations = -1;
+    on_audio_thread([&] {
+        audio_thread = std::this_thread::get_id();
+        Count_Allocations counter;
+        {
+            Realtime_Scope realtime;
+            context->notifyContextInfoChange("");
+        }
+        allocations = counter.allocations();
+    });
+    EXPECT_EQ(allocations, 0);
+
+    for (const char* key : {"name", "color"})
+    {
+        SCOPED_TRACE(key);
+        const auto reader = plugin.handler.channel.wait_for_read(key, std::chrono::seconds(3));
+        EXPECT_NE(reader, std::thread::id{}) << "never read";
+        EXPECT_NE(reader, audio_thread);
+    }
+    context->release();
+}
