@@ -18,7 +18,6 @@ constexpr int header_bytes = 8;
 // Bytes of zeros after a copied text: a multi-byte sequence cut off at its end reads them and stops.
 constexpr std::size_t text_padding = 4;
 constexpr int highest_band = 5;
-constexpr int no_button = -1;
 
 namespace Attribute
 {
