@@ -8,15 +8,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+
+namespace
+{
+// Made once, as a host makes its instances, before the first input.
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+std::unique_ptr<VelquinAudioProcessor> processor;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    processor = std::make_unique<VelquinAudioProcessor>();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce_init;
-    static VelquinAudioProcessor processor;
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return 0;
-    processor.setStateInformation(data, static_cast<int>(size));
+    processor->setStateInformation(data, static_cast<int>(size));
     juce::MemoryBlock saved;
-    processor.getStateInformation(saved);
+    processor->getStateInformation(saved);
     return 0;
 }
