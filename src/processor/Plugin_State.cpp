@@ -15,8 +15,6 @@ namespace
 // "VC2!", the envelope's magic, read as a little-endian word.
 constexpr std::uint32_t magic = 0x21324356u;
 constexpr int header_bytes = 8;
-// Bytes of zeros after a copied text: a multi-byte sequence cut off at its end reads them and stops.
-constexpr std::size_t text_padding = 4;
 constexpr int highest_band = 5;
 
 namespace Attribute
@@ -184,13 +182,17 @@ std::unique_ptr<juce::XmlElement> parse_block(const void* data, int size)
     const auto stored = juce::ByteOrder::littleEndianInt(bytes + 4);
     if (stored == 0)
         return nullptr;
-    const auto length = std::min<std::size_t>(stored, static_cast<std::size_t>(size - header_bytes));
-    if (nested_deeper_than(bytes + header_bytes, length, deepest_nesting))
+    const auto* text = bytes + header_bytes;
+    // The text ends at the stored length, the block's end or a zero byte, whichever comes first:
+    // the decoder would read on through a zero byte, the parser stops at it.
+    const auto* end = std::find(text, text + std::min<std::size_t>(stored, static_cast<std::size_t>(size - header_bytes)), '\0');
+    const auto length = static_cast<std::size_t>(end - text);
+    // The parser steps over a multi-byte sequence by its first byte alone, past the end of the
+    // text where the sequence is broken off: only well-formed UTF-8 is parsed.
+    if (length == 0 || nested_deeper_than(text, length, deepest_nesting)
+        || !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
         return nullptr;
-    // The text is decoded from a copy: the decoder reads past a sequence cut off at the end.
-    juce::HeapBlock<char> text(length + text_padding, true);
-    std::memcpy(text.get(), bytes + header_bytes, length);
-    return juce::parseXML(juce::String::fromUTF8(text.get(), static_cast<int>(length)));
+    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(length)));
 }
 
 bool nested_deeper_than(const char* text, std::size_t length, int depth)

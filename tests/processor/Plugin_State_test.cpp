@@ -54,8 +54,6 @@ juce::String everything_of(VelquinAudioProcessor& p)
 {
     return xml_of(p)->toString();
 }
-
-juce::String attribute_of(VelquinAudioProcessor& p, const char* name) { return xml_of(p)->getStringAttribute(name); }
 } // namespace
 
 TEST(PluginState, AFreshInstanceWritesItsSettingsInOrder)
@@ -245,6 +243,8 @@ TEST(PluginState, ARefusedBlockChangesNothing)
         {"unparsable text", text("this is not markup")},
         {"another root", text("<SOMETHINGELSE module0=\"3\" module3=\"0\"><PARAM id=\"input\" value=\"-20\"/></SOMETHINGELSE>")},
         {"nested deeper than a state", text(nested)},
+        // Found by fuzzing: the parser stepped past the end of the text after the broken sequence.
+        {"broken UTF-8", text("<?xml ver\xf9\xf9\xf9\xf9sion=\"1.0\" encoding=\"UTF-8\"?> <PVC2!J")},
         {"an element inside a parameter", text("<PARAMETERS module0=\"3\"><PARAM id=\"input\" value=\"-20\"><x/></PARAM></PARAMETERS>")},
     };
     const auto before = everything_of(p);
@@ -369,7 +369,9 @@ TEST(PluginState, RestoreSurvivesMutatedBlocks)
             held = counter.net_bytes();
         }
         if (Allocation_Counter::available())
+        {
             ASSERT_LT(held, 1 << 20);
+        }
         if (!readable)
         {
             ++refused;
