@@ -123,8 +123,9 @@ TEST(HostContext, ControllerAnswersTheHandlerQueries)
 // running) reads the channel into the record, with no editor open.
 TEST(HostContext, NotificationOnTheAudioThreadIsReadOnTheMessageThread)
 {
-    VelquinAudioProcessor processor;
+    // The host's handler outlives the plug-in that holds it.
     Fake_Channel channel;
+    VelquinAudioProcessor processor;
     channel.name = u"Drums";
     channel.values = {{"color", static_cast<int>(0xff332211u)}, {"mute", 1}, {"solo", 1}, {"index", 7}};
     processor.setIComponentHandler(&channel);
