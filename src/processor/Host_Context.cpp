@@ -1,5 +1,7 @@
 #include "processor/Host_Context.h"
 
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
 #include <array>
 
 namespace
@@ -42,6 +44,19 @@ Host_Context::~Host_Context()
 {
     stopTimer();
     drop_provider();
+}
+
+void Host_Context::set_host_application(Steinberg::FUnknown* host)
+{
+    auto* application = host != nullptr ? query<Steinberg::Vst::IHostApplication>(host, Steinberg::Vst::IHostApplication_iid) : nullptr;
+    if (application == nullptr)
+        return;
+    Steinberg::Vst::String128 name{};
+    const bool named = application->getName(name) == Steinberg::kResultOk;
+    application->release();
+    name[std::size(name) - 1] = 0;
+    if (named && juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name))).containsIgnoreCase("Ardour"))
+        host_type = juce::PluginHostType::Ardour;
 }
 
 void Host_Context::set_component_handler(Steinberg::FUnknown* handler)

@@ -50,6 +50,9 @@ public:
     Host_Context(juce::PluginHostType::HostType host, std::function<void(const Track_Context&)> deliver);
     ~Host_Context() override;
 
+    // The host's application object, whose name identifies a host that its program file does not:
+    // Ardour's headless session runner and exporter are not files named after it.
+    void set_host_application(Steinberg::FUnknown* host);
     // The host's component handler, where its provider lives; a handler without one, or none at
     // all, leaves reads and writes failing.
     void set_component_handler(Steinberg::FUnknown* handler);
@@ -82,7 +85,9 @@ private:
     bool read_value(int& value, Steinberg::FIDString id);
     void drop_provider();
 
-    const juce::PluginHostType::HostType host_type;
+    // Set at construction on the host's thread, refined once the host names itself (possibly on
+    // another thread than the message thread, which reads it).
+    std::atomic<juce::PluginHostType::HostType> host_type;
     const std::function<void(const Track_Context&)> deliver;
     std::atomic<bool> changed{false};
     std::atomic<Steinberg::uint32> references{0};

@@ -261,6 +261,8 @@ int32_t VelquinAudioProcessor::queryIEditController(const Steinberg::TUID iid, v
 
 void VelquinAudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler) { channel_context->set_component_handler(handler); }
 
+void VelquinAudioProcessor::setIHostApplication(Steinberg::FUnknown* host) { channel_context->set_host_application(host); }
+
 void VelquinAudioProcessor::updateTrackProperties(const TrackProperties& properties)
 {
     Track_Context delivered;
@@ -441,5 +443,3 @@ void VelquinAudioProcessor::setStateInformation(const void* data, int size)
 {
     Plugin_State::read(data, size, tree, record, *communication);
 }
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VelquinAudioProcessor(); }

@@ -45,6 +45,7 @@ public:
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     int32_t queryIEditController(const Steinberg::TUID iid, void** obj) override;
     void setIComponentHandler(Steinberg::FUnknown* handler) override;
+    void setIHostApplication(Steinberg::FUnknown* host) override;
     // The standard VST3 channel context: name and colour only.
     void updateTrackProperties(const TrackProperties& properties) override;
     using juce::AudioProcessor::processBlock;

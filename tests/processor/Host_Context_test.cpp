@@ -5,6 +5,7 @@
 #include "support/Realtime_Context.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
 #include <juce_audio_processors/format_types/pslextensions/ipslgainreduction.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,37 @@ struct Modifier
 };
 
 std::string argb(juce::Colour c) { return c.toDisplayString(true).toStdString(); }
+
+// The host's application object, as the wrapper passes it on; it outlives the plug-in.
+class Fake_Application final : public Steinberg::Vst::IHostApplication
+{
+public:
+    explicit Fake_Application(std::u16string name_) : name(std::move(name_)) {}
+
+    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 text) override
+    {
+        std::copy(name.begin(), name.end(), text);
+        text[name.size()] = 0;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void**) override { return Steinberg::kNotImplemented; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID interface_id, void** obj) override
+    {
+        using Steinberg::FUnknownPrivate::iidEqual;
+        if (!iidEqual(interface_id, Steinberg::Vst::IHostApplication_iid) && !iidEqual(interface_id, Steinberg::FUnknown_iid))
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        *obj = this;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::u16string name;
+};
 } // namespace
 
 // The extension's integer carries red in its lowest byte; Ardour's is RGBA from the highest; the
@@ -67,6 +99,27 @@ TEST(HostContext, ChannelColourPerHost)
         ASSERT_EQ(m.delivered.size(), 1u);
         EXPECT_EQ(argb(m.delivered[0].colour), argb(c.expected));
         EXPECT_EQ(m.channel.was_read("color"), c.read);
+    }
+}
+
+// A host whose program file does not tell who it is (Ardour's headless tools) is known by the name
+// it gives itself; another name leaves the program file's answer.
+TEST(HostContext, HostIsKnownByItsOwnName)
+{
+    const std::pair<std::u16string, juce::Colour> cases[] = {
+        {u"Ardour", juce::Colour(0xff2080c0u)},
+        {u"Some Host", juce::Colour(0x20ffc080u)},
+    };
+    for (const auto& [name, expected] : cases)
+    {
+        SCOPED_TRACE(juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name.c_str()))));
+        Fake_Application application(name);
+        Modifier m(juce::PluginHostType::UnknownHost);
+        m.context.set_host_application(&application);
+        m.channel.values = {{"color", 0x2080c0ff}};
+        m.notify_and_tick();
+        ASSERT_EQ(m.delivered.size(), 1u);
+        EXPECT_EQ(argb(m.delivered[0].colour), argb(expected));
     }
 }
 

@@ -19,11 +19,7 @@ void write_tone(const juce::File& file, float peak)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
             audio.setSample(c, i, (c == 0 ? peak : 0.6f * peak) * (float) std::sin(2.0 * M_PI * 1000.0 * i / rate));
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer(audio, 0, length);
+    Host_Run::write_wav(file, audio, rate);
 }
 
 // The tone at `peak` through the stage alone, with the given type, threshold and oversampling.

@@ -25,11 +25,7 @@ void write_square(const juce::File& file, const std::vector<float>& magnitudes)
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
             audio.setSample(c, i, i % 2 == 0 ? magnitudes[(size_t) c] : -magnitudes[(size_t) c]);
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate, (unsigned) channels, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer(audio, 0, length);
+    Host_Run::write_wav(file, audio, rate);
 }
 
 struct Case

@@ -16,11 +16,7 @@ void write_sine(const juce::File& file, double hz, int samples)
     for (int i = 0; i < samples; ++i)
         for (int c = 0; c < 2; ++c)
             audio.setSample(c, i, 0.25f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * hz * i / rate)));
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer(audio, 0, samples);
+    Host_Run::write_wav(file, audio, rate);
 }
 
 // Gain in dB of the left channel of `out` over `in`, on the last half (the bands have settled).

@@ -24,11 +24,24 @@ struct Host_Run
 
     static juce::String bundle() { return juce::File(ARDENTIS_VST3_PATH).getFullPathName(); }
 
+    // Writes 32-bit float samples, replacing the file; false when it cannot.
+    static bool write_wav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            file.createOutputStream().release(), rate, static_cast<unsigned>(audio.getNumChannels()), 32, {}, 0));
+        return writer != nullptr && writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+
     // A WAV file the host wrote; empty when there is none.
     static juce::AudioBuffer<float> read_wav(const juce::File& file)
     {
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return {};
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
         if (reader == nullptr)
             return {};
         juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
