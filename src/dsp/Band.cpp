@@ -1,14 +1,6 @@
 #include "dsp/Band.h"
 
-Band::Band()
-{
-    for (auto& f : filters)
-    {
-        f.coefficients = new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        f.reset();
-    }
-    pending.fill(unity);
-}
+Band::Band() { pending.fill(unity); }
 
 void Band::install_pending()
 {
@@ -26,5 +18,5 @@ void Band::reset()
 void Band::snap_to_zero()
 {
     for (auto& f : filters)
-        f.snapToZero();
+        f.snap_to_zero();
 }

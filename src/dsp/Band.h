@@ -1,13 +1,12 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/Biquad.h"
 
 #include <array>
 #include <cstddef>
 
 // The filters of one equaliser band: first and second section of channel A (left or mid) and of
-// channel B (right or side), with the coefficients the listener designed for them. Each filter
-// owns its coefficient object for life, so installing new values only writes into it.
+// channel B (right or side), with the coefficients the listener designed for them.
 struct Band
 {
     enum Role
@@ -21,11 +20,11 @@ struct Band
     static constexpr Values unity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
     Band();
-    // Writes normalised values into the filter's own coefficient storage, as the library's own
-    // assignment would (multiplying by 1 / a0), without its bookkeeping: this runs per sample in glides.
+    // Writes normalised values (multiplied by 1 / a0, as the library's coefficient assignment
+    // does) into the section's coefficients: this runs per sample in glides.
     void install(Role role, const Values& values)
     {
-        auto* c = filters[role].coefficients->getRawCoefficients();
+        auto& c = filters[role].c;
         const float a0_inverse = values[3] != 0.0f ? 1.0f / values[3] : 0.0f;
         c[0] = values[0] * a0_inverse;
         c[1] = values[1] * a0_inverse;
@@ -37,7 +36,7 @@ struct Band
     void reset();
     void snap_to_zero();
 
-    std::array<juce::dsp::IIR::Filter<float>, 4> filters;
+    std::array<Biquad, 4> filters;
     std::array<Values, 4> pending;
     // Bumped by the listener with every published change; the audio thread installs when it
     // differs, and a listener publishes only if it is still the version it designed from.

@@ -120,8 +120,7 @@ void Dynamics_Module<Kind>::meter(std::array<Peak_Meter, 2>& meters, std::array<
 
 template <typename Kind> void Dynamics_Module<Kind>::run_sidechain_equaliser(juce::dsp::AudioBlock<float>& block)
 {
-    for (auto& band : sc_processors)
-        band->configure_and_process_band(block);
+    process_bands(sc_processors, sc_engine, block);
 }
 
 // Each detector channel hears its own channel and, as the link grows, the other one: F = 1 takes

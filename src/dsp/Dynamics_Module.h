@@ -64,6 +64,7 @@ private:
     SC_EQ_Record& sc_eq;
     std::array<std::unique_ptr<SC_Listener>, SC_EQ_Type::num_bands> sc_listeners;
     std::array<std::unique_ptr<SC_Processor>, SC_EQ_Type::num_bands> sc_processors;
+    Filter_Engine sc_engine;
     float glide_coefficient;
 
     Smoothed_Gain_Module output_gain, final_output_gain;

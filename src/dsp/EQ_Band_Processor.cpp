@@ -80,16 +80,35 @@ template <typename T> void EQ_Band_Processor<T>::settle()
     band.install_pending();
 }
 
+template <typename T> typename EQ_Band_Processor<T>::Channels EQ_Band_Processor<T>::channels() const
+{
+    const bool both = p.stereo_mode == Stereo_Mode::Stereo || p.processes_secondary();
+    const bool a_primary = EQ_Band_Design::a_is_primary(p.stereo_mode);
+    return {a_primary || both, !a_primary || both};
+}
+
+template <typename T> bool EQ_Band_Processor<T>::steady_on_left_right() const
+{
+    return p.enabled && !p.fade_active && !band.gliding && p.stereo_mode != Stereo_Mode::Mid
+           && p.stereo_mode != Stereo_Mode::Side;
+}
+
+template <typename T> void EQ_Band_Processor<T>::add_to(Filter_Engine& engine)
+{
+    if (band.pending_version != band.installed_version)
+        band.install_pending();
+    const auto [a, b] = channels();
+    const auto section = [&](size_t ch, size_t k) { return (ch == 0 ? a : b) ? &band.filters[ch * 2 + k] : nullptr; };
+    engine.add(section(0, 0), section(1, 0));
+    if (p.two_sections)
+        engine.add(section(0, 1), section(1, 1));
+}
+
 template <typename T> void EQ_Band_Processor<T>::configure_and_process_band(juce::dsp::AudioBlock<float>& block)
 {
     if ((!p.enabled && !p.fade_active) || block.getNumChannels() < 2)
         return;
-    // Stereo bands run on both channels; the others on their own channel, and on the other one
-    // too unless it would get nothing (a cut with no balance).
-    const bool both = p.stereo_mode == Stereo_Mode::Stereo || p.processes_secondary();
-    const bool a_primary = EQ_Band_Design::a_is_primary(p.stereo_mode);
-    const bool channel_a = a_primary || both;
-    const bool channel_b = !a_primary || both;
+    const auto [channel_a, channel_b] = channels();
     const bool mid_side = p.stereo_mode == Stereo_Mode::Mid || p.stereo_mode == Stereo_Mode::Side;
     auto* left = block.getChannelPointer(0);
     auto* right = block.getChannelPointer(1);
@@ -131,11 +150,10 @@ template <typename T>
         {
             if (!channels[ch])
                 continue;
-            auto channel = block.getSingleChannelBlock(ch);
-            const juce::dsp::ProcessContextReplacing<float> context(channel);
-            band.filters[ch * 2].process(context);
+            float* data = block.getChannelPointer(ch);
+            band.filters[ch * 2].process(data, n);
             if (p.two_sections)
-                band.filters[ch * 2 + 1].process(context);
+                band.filters[ch * 2 + 1].process(data, n);
         }
         band.snap_to_zero();
         return;
@@ -165,9 +183,9 @@ template <typename T>
                     continue;
                 float* data = block.getChannelPointer(ch);
                 const float dry = data[i];
-                float wet = band.filters[ch * 2].processSample(dry);
+                float wet = band.filters[ch * 2].process_sample(dry);
                 if (p.two_sections)
-                    wet = band.filters[ch * 2 + 1].processSample(wet);
+                    wet = band.filters[ch * 2 + 1].process_sample(wet);
                 data[i] = mix ? dry + (wet - dry) * p.current_mix.current : wet;
             }
         }

@@ -3,9 +3,13 @@
 #include "dsp/Band.h"
 #include "dsp/EQ_Band_Design.h"
 #include "dsp/EQ_Parameters.h"
+#include "dsp/Filter_Engine.h"
 #include "registry/Processor_Info.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <memory>
 
 // The audio-thread side of a band: runs it on a block in stereo, left/right or mid/side, whole
 // blocks while it is steady, sample by sample while it fades or glides. A gliding band is
@@ -20,12 +24,26 @@ public:
     EQ_Band_Processor(Processor_Info& record, EQ_Parameters_& params, Band& band, const float& glide_coefficient);
 
     void configure_and_process_band(juce::dsp::AudioBlock<float>& block);
+    // Whether the band filters anything in this block.
+    bool runs() const { return p.enabled || p.fade_active; }
+    // Whether it can join a filter engine for this block: enabled, neither fading nor gliding, and
+    // on left and right (mid/side bands convert the channels around themselves).
+    bool steady_on_left_right() const;
+    // Installs pending coefficients and adds the band's sections to the engine.
+    void add_to(Filter_Engine& engine);
     // Puts the glide and fade at rest on the targets (after construction and when preparing).
     void settle();
 
     static constexpr size_t glide_run = EQ_Band_Design::max_run;
 
 private:
+    struct Channels
+    {
+        bool a, b;
+    };
+    // Stereo bands run on both channels; the others on their own channel, and on the other one
+    // too unless it would get nothing (a cut with no balance).
+    Channels channels() const;
     void apply_band_processing(juce::dsp::AudioBlock<float>& block, bool channel_a, bool channel_b);
     // Steps the glide through up to `samples` samples and designs each; returns how many glided.
     size_t glide(size_t samples);
@@ -61,3 +79,26 @@ private:
     std::array<EQ_Band_Design::Sections, glide_run> run_values;
     std::array<EQ_Band_Design::Valid, glide_run> run_valid{};
 };
+
+// Runs bands on a block in their order: all at once in the engine when every band that runs can
+// join it, otherwise band by band.
+template <typename T, size_t N>
+void process_bands(std::array<std::unique_ptr<EQ_Band_Processor<T>>, N>& bands, Filter_Engine& engine,
+                   juce::dsp::AudioBlock<float>& block)
+{
+    if (block.getNumChannels() < 2)
+        return;
+    const bool together = std::all_of(bands.begin(), bands.end(),
+                                      [](const auto& band) { return !band->runs() || band->steady_on_left_right(); });
+    if (!together)
+    {
+        for (auto& band : bands)
+            band->configure_and_process_band(block);
+        return;
+    }
+    engine.clear();
+    for (auto& band : bands)
+        if (band->runs())
+            band->add_to(engine);
+    engine.process(block.getChannelPointer(0), block.getChannelPointer(1), block.getNumSamples());
+}

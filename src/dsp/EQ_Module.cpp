@@ -91,8 +91,7 @@ void EQ_Module::process_module(juce::dsp::AudioBlock<float>& main, juce::dsp::Au
         input_meters[c].publish(meters.input_db[c]);
     }
 
-    for (auto& band : processors)
-        band->configure_and_process_band(main);
+    process_bands(processors, engine, main);
     if (eq.auto_gain_enabled)
         auto_gain.process(main);
     output.process(main);

@@ -38,6 +38,7 @@ private:
     float glide_coefficient;
     std::array<std::unique_ptr<Listener>, Normal_EQ_Type::num_bands> listeners;
     std::array<std::unique_ptr<Processor>, Normal_EQ_Type::num_bands> processors;
+    Filter_Engine engine;
     Bool_Listener auto_gain_listener;
     Float_Listener output_listener;
 };

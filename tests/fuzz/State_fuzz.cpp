@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -21,6 +22,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     processor = std::make_unique<VelquinAudioProcessor>();
+    // The framework's own statics were made after the two above, so they would go before them at
+    // exit, and the framework's shutdown would free them a second time. A handler registered now
+    // runs before those statics go.
+    std::atexit([] {
+        processor.reset();
+        framework.reset();
+    });
     return 0;
 }
 
