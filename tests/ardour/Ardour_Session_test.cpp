@@ -28,26 +28,26 @@ protected:
         ASSERT_TRUE(Ardour_Session::installed()) << "Ardour 7 is missing: apt-get install ardour (scripts/test does)";
     }
 
-    static juce::AudioProcessorParameter& parameter(const juce::String& id)
+    juce::AudioProcessorParameter& parameter(const juce::String& id)
     {
-        for (auto* p : reference().getParameters())
+        for (auto* p : reference.getParameters())
             if (dynamic_cast<juce::AudioProcessorParameterWithID&>(*p).getParameterID() == id)
                 return *p;
         throw std::runtime_error("no parameter " + id.toStdString());
     }
 
-    static bool is_meter(int index)
+    bool is_meter(int index) const
     {
-        const auto& parameters = reference().getParameters();
+        const auto& parameters = reference.getParameters();
         return index < parameters.size() && parameters[index]->getCategory() != juce::AudioProcessorParameter::genericParameter;
     }
 
     // "track<tab>control index<tab>normalised value" lines: "Alpha" has every parameter moved from
     // its default (it is muted, so what it sounds like does not matter), "Bravo" the vocal chain.
-    static juce::File write_settings(const juce::File& file)
+    juce::File write_settings(const juce::File& file)
     {
         juce::StringArray lines;
-        const auto& parameters = reference().getParameters();
+        const auto& parameters = reference.getParameters();
         for (int i = 0; i < parameters.size(); ++i)
             if (!is_meter(i))
             {
@@ -66,14 +66,10 @@ protected:
         return file;
     }
 
-    static VelquinAudioProcessor& reference()
-    {
-        static VelquinAudioProcessor processor;
-        return processor;
-    }
-
     static juce::File bundle() { return juce::File(Host_Run::bundle()); }
 
+    // The parameters in the host's order, with their defaults and texts.
+    VelquinAudioProcessor reference;
     juce::TemporaryFile settings{".txt"};
 };
 
@@ -97,7 +93,7 @@ TEST_F(ArdourSession, ReloadedSessionBringsBackEveryParameter)
     ASSERT_EQ(reloaded.exit_code, 0) << reloaded.output;
 
     const auto before = by_control(created), after = by_control(reloaded);
-    const auto& parameters = reference().getParameters();
+    const auto& parameters = reference.getParameters();
     // Every parameter of ours and the host's bypass, on each track.
     ASSERT_EQ(before.size(), 2u * static_cast<size_t>(parameters.size() + 1)) << created.output;
     ASSERT_EQ(after.size(), before.size()) << reloaded.output;
