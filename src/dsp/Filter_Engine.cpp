@@ -73,8 +73,6 @@ void Filter_Engine::process(float* left, float* right, std::size_t n)
             owner->s1 = lanes.s1[lane];
             owner->s2 = lanes.s2[lane];
             owner->snap_to_zero();
-            lanes.s1[lane] = owner->s1;
-            lanes.s2[lane] = owner->s2;
         }
 }
 

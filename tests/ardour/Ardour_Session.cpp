@@ -22,10 +22,10 @@ void age(const juce::File& bundle)
 }
 } // namespace
 
-std::vector<juce::StringArray> Ardour_Session::Run::results() const
+std::vector<juce::StringArray> Ardour_Session::results(const Run& run)
 {
     std::vector<juce::StringArray> lines;
-    for (const auto& line : juce::StringArray::fromLines(output))
+    for (const auto& line : juce::StringArray::fromLines(run.output))
         if (line.startsWith("result\t"))
         {
             auto fields = juce::StringArray::fromTokens(line, "\t", {});
@@ -67,24 +67,17 @@ Ardour_Session::Run Ardour_Session::run(const juce::StringArray& command, int ti
     // The environment goes through env(1) and the time limit through timeout(1), which also
     // reports a run killed by a signal as 128 + the signal.
     juce::StringArray full{"env",
-                                   "HOME=" + home.getFullPathName(),
-                                   "XDG_CONFIG_HOME=" + home.getChildFile("config").getFullPathName(),
-                                   "XDG_CACHE_HOME=" + home.getChildFile("cache").getFullPathName(),
-                                   "XDG_RUNTIME_DIR=" + home.getChildFile("runtime").getFullPathName(),
-                                   "LD_LIBRARY_PATH=" + ardour_libraries.getFullPathName(),
-                                   "ARDENTIS_PROBE_FILE=" + probe_file().getFullPathName(),
-                                   "timeout",
-                                   "--kill-after=5",
+                           "HOME=" + home.getFullPathName(),
+                           "XDG_CONFIG_HOME=" + home.getChildFile("config").getFullPathName(),
+                           "XDG_CACHE_HOME=" + home.getChildFile("cache").getFullPathName(),
+                           "XDG_RUNTIME_DIR=" + home.getChildFile("runtime").getFullPathName(),
+                           "LD_LIBRARY_PATH=" + ardour_libraries.getFullPathName(),
+                           "ARDENTIS_PROBE_FILE=" + probe_file().getFullPathName(),
+                           "timeout",
+                           "--kill-after=5",
                                    juce::String(timeout_seconds)};
     full.addArray(command);
-    Run result;
-    juce::ChildProcess child;
-    if (!child.start(full, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return result;
-    result.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(-1);
-    result.exit_code = static_cast<int>(child.getExitCode());
-    return result;
+    return Host_Run::run_program(full);
 }
 
 std::optional<juce::File> Ardour_Session::export_mix(juce::String& log) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/Host_Run.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -10,14 +12,10 @@
 class Ardour_Session
 {
 public:
-    struct Run
-    {
-        int exit_code = -1;
-        juce::String output;
+    using Run = Host_Run;
 
-        // The script's "result" lines, split at their tabs, without the leading word.
-        std::vector<juce::StringArray> results() const;
-    };
+    // The script's "result" lines, split at their tabs, without the leading word.
+    static std::vector<juce::StringArray> results(const Run& run);
 
     static bool installed();
 

@@ -77,7 +77,7 @@ protected:
 std::map<juce::String, juce::StringArray> by_control(const Ardour_Session::Run& run)
 {
     std::map<juce::String, juce::StringArray> controls;
-    for (const auto& fields : run.results())
+    for (const auto& fields : Ardour_Session::results(run))
         if (fields[0] == "control" && fields.size() == 5)
             controls[fields[1] + "/" + fields[2]] = fields;
     return controls;

@@ -12,9 +12,15 @@ struct Host_Run
     static Host_Run run(juce::StringArray args)
     {
         args.insert(0, ARDENTIS_HOST_PATH);
+        return run_program(args);
+    }
+
+    // Any program, its output (standard output and error) read to the end.
+    static Host_Run run_program(const juce::StringArray& command)
+    {
         juce::ChildProcess child;
         Host_Run result;
-        if (!child.start(args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        if (!child.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return result;
         result.output = child.readAllProcessOutput();
         child.waitForProcessToFinish(120000);
