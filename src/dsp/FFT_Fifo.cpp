@@ -16,20 +16,35 @@ FFT_Fifo::FFT_Fifo()
 
 void FFT_Fifo::push(const float* left, const float* right, int samples)
 {
-    for (int i = 0; i < samples; ++i)
+    while (samples > 0)
     {
-        fifo[(size_t) fill++] = 0.5f * (left[i] + right[i]);
-        if (fill < size)
-            continue;
-        if (!ready.load(std::memory_order_acquire))
+        const int run = std::min({samples, until_frame, static_cast<int>(size - write)});
+        float* out = ring.data() + write;
+        for (int i = 0; i < run; ++i)
+            out[i] = 0.5f * (left[i] + right[i]);
+        left += run;
+        right += run;
+        samples -= run;
+        write = (write + static_cast<size_t>(run)) % size;
+        until_frame -= run;
+        if (until_frame == 0)
         {
-            std::copy(fifo.begin(), fifo.end(), fft_buffer.begin());
-            std::fill(fft_buffer.begin() + size, fft_buffer.end(), 0.0f);
-            ready.store(true, std::memory_order_release);
+            take_frame();
+            until_frame = hop;
         }
-        std::copy(fifo.begin() + hop, fifo.end(), fifo.begin());
-        fill = size - hop;
     }
+}
+
+void FFT_Fifo::take_frame()
+{
+    if (ready.load(std::memory_order_acquire))
+        return;
+    // Oldest first: from the write position to the end of the ring, then its start.
+    const auto split = ring.begin() + static_cast<std::ptrdiff_t>(write);
+    auto out = std::copy(split, ring.end(), fft_buffer.begin());
+    out = std::copy(ring.begin(), split, out);
+    std::fill(out, fft_buffer.end(), 0.0f);
+    ready.store(true, std::memory_order_release);
 }
 
 void FFT_Fifo::window_and_transform()

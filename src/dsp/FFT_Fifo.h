@@ -8,6 +8,7 @@
 // Feeds the editor's spectrum analyser: the mono mix of an equaliser's output in overlapping
 // 2048-sample frames, a new frame every 256 samples while the editor keeps up. The audio thread
 // fills the frame only while `ready` is clear; the editor windows and transforms it, then clears it.
+// The last 2048 samples are kept in a ring, so a hop costs a copy only when a frame is taken.
 class FFT_Fifo
 {
 public:
@@ -28,6 +29,9 @@ public:
     juce::dsp::FFT fft{order};
 
 private:
-    std::array<float, size> fifo{};
-    int fill = 0;
+    void take_frame();
+
+    std::array<float, size> ring{};
+    size_t write = 0;          // where the next sample goes; also the oldest sample's place
+    int until_frame = size;    // samples still to come before the next frame
 };
