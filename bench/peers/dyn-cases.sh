@@ -12,13 +12,18 @@ PEERBENCH=${PEERBENCH:-/tmp/peerbench-build/peerbench_artefacts/Release/peerbenc
 # compressor, 136.. the gate (ardentis-host params lists them).
 ALONE="#0=Off,#51=Off"
 COMP="$ALONE,#102=On,#103=-18 dB,#104=4,#105=10 ms,#106=100 ms"
-GATE="$ALONE,#102=Off,#136=On,#137=-40 dB,#138=4,#139=10 ms,#140=100 ms"
+GATE_AT() { echo "$ALONE,#102=Off,#136=On,#137=$1 dB,#138=4,#139=10 ms,#140=100 ms"; }
+GATE=$(GATE_AT -40)
 # LSP: thresholds as linear gains (-18 dB = 0.1259, -40 dB = 0.01); knee 0.44 = -7.14 dB on each side.
 LSP_COMP="scm=Peak,scs=Middle,al=0.1259,cr=4,at=10,rt=100,kn=0.44"
 LSP_GATE="scm=Peak,scs=Middle,gt=0.01,at=10,rt=100,gr=0.0631"
+# The noise (-12 dBFS RMS) mostly clears a -40 dB threshold; at -6 dB the gate works on most samples.
+GATE_WORKING=$(GATE_AT -6); LSP_GATE_WORKING="${LSP_GATE/gt=0.01/gt=0.5012}"
 
 exec "$PEERBENCH" --baseline lsp-comp --baseline lsp-gate "$@" \
   --case "ardentis-comp:$ARDENTIS:$COMP" \
   --case "ardentis-gate:$ARDENTIS:$GATE" \
   --case "lsp-comp:http://lsp-plug.in/plugins/lv2/compressor_stereo:$LSP_COMP" \
-  --case "lsp-gate:http://lsp-plug.in/plugins/lv2/gate_stereo:$LSP_GATE"
+  --case "lsp-gate:http://lsp-plug.in/plugins/lv2/gate_stereo:$LSP_GATE" \
+  --case "ardentis-gate-working:$ARDENTIS:$GATE_WORKING" \
+  --case "lsp-gate-working:http://lsp-plug.in/plugins/lv2/gate_stereo:$LSP_GATE_WORKING"

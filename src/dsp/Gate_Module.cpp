@@ -2,6 +2,7 @@
 
 #include "dsp/Design_Math.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace
@@ -57,6 +58,13 @@ void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& block)
         for (size_t c = 0; c < 2; ++c)
         {
             float* d = block.getChannelPointer(c) + start;
+            // An open run is all unity gains: the power law is only worth its cost below the threshold.
+            if (std::all_of(run[c].begin(), run[c].begin() + static_cast<std::ptrdiff_t>(length),
+                            [threshold](double level) { return level > threshold; }))
+            {
+                std::fill(d, d + length, 1.0f);
+                continue;
+            }
             for (size_t i = 0; i < length; ++i)
             {
                 const double x = run[c][i] * inverse_threshold;
