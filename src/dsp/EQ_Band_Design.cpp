@@ -18,8 +18,8 @@ Valid place(const EQ_Parameters_& p, const std::optional<Filter_Design::Band_Sec
         if (!s)
             return;
         const auto r = static_cast<size_t>(first);
-        out[r] = s->section[0].c;
-        out[r + 1] = s->count > 1 ? s->section[1].c : Band::unity;
+        out[r] = s->section[0];
+        out[r + 1] = s->count > 1 ? s->section[1] : Band::unity;
         valid[r] = valid[r + 1] = true;
     };
     const bool a_primary = a_is_primary(p.stereo_mode);

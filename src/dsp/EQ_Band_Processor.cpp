@@ -3,6 +3,9 @@
 namespace
 {
 constexpr float glide_snap = 0.001f;
+
+// Section k (0 or 1) of channel ch (0 = A, 1 = B).
+Band::Role role(size_t ch, size_t k) { return static_cast<Band::Role>(ch * 2 + k); }
 } // namespace
 
 template <typename T>
@@ -49,6 +52,7 @@ template <typename T> EQ_Band_Design::Input EQ_Band_Processor<T>::step_glide()
 
 template <typename T> size_t EQ_Band_Processor<T>::glide(size_t samples)
 {
+    band.adopt_precision();
     std::array<EQ_Band_Design::Input, glide_run> inputs;
     size_t n = 0;
     while (n < std::min(samples, glide_run) && band.gliding)
@@ -91,6 +95,13 @@ template <typename T> bool EQ_Band_Processor<T>::steady_on_left_right() const
 {
     return p.enabled && !p.fade_active && !band.gliding && p.stereo_mode != Stereo_Mode::Mid
            && p.stereo_mode != Stereo_Mode::Side;
+}
+
+template <typename T> bool EQ_Band_Processor<T>::steady_in_single_precision()
+{
+    if (band.pending_version != band.installed_version)
+        band.install_pending();
+    return !band.any_precise();
 }
 
 template <typename T> void EQ_Band_Processor<T>::add_to(Filter_Engine& engine)
@@ -151,9 +162,9 @@ template <typename T>
             if (!channels[ch])
                 continue;
             float* data = block.getChannelPointer(ch);
-            band.filters[ch * 2].process(data, n);
+            band.process(role(ch, 0), data, n);
             if (p.two_sections)
-                band.filters[ch * 2 + 1].process(data, n);
+                band.process(role(ch, 1), data, n);
         }
         band.snap_to_zero();
         return;
@@ -183,9 +194,9 @@ template <typename T>
                     continue;
                 float* data = block.getChannelPointer(ch);
                 const float dry = data[i];
-                float wet = band.filters[ch * 2].process_sample(dry);
+                float wet = band.process_sample(role(ch, 0), dry);
                 if (p.two_sections)
-                    wet = band.filters[ch * 2 + 1].process_sample(wet);
+                    wet = band.process_sample(role(ch, 1), wet);
                 data[i] = mix ? dry + (wet - dry) * p.current_mix.current : wet;
             }
         }

@@ -31,6 +31,9 @@ public:
     bool steady_on_left_right() const;
     // Installs pending coefficients and adds the band's sections to the engine.
     void add_to(Filter_Engine& engine);
+    // Installs pending coefficients; false when a section runs in double precision, which the
+    // engine's single-precision lanes cannot hold.
+    bool steady_in_single_precision();
     // Puts the glide and fade at rest on the targets (after construction and when preparing).
     void settle();
 
@@ -96,9 +99,23 @@ void process_bands(std::array<std::unique_ptr<EQ_Band_Processor<T>>, N>& bands, 
             band->configure_and_process_band(block);
         return;
     }
+    // A band in double precision runs on its own between the engine's runs of the others.
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    const size_t n = block.getNumSamples();
     engine.clear();
     for (auto& band : bands)
-        if (band->runs())
+    {
+        if (!band->runs())
+            continue;
+        if (band->steady_in_single_precision())
+        {
             band->add_to(engine);
-    engine.process(block.getChannelPointer(0), block.getChannelPointer(1), block.getNumSamples());
+            continue;
+        }
+        engine.process(left, right, n);
+        engine.clear();
+        band->configure_and_process_band(block);
+    }
+    engine.process(left, right, n);
 }

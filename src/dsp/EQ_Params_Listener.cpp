@@ -82,6 +82,8 @@ template <typename T> void EQ_Params_Listener<T>::parameterChanged(const juce::S
         p.two_sections = two_sections(p.shape, p.listen);
         EQ_Band_Design::design(p, fs, {p.gain, p.freq, p.secondary_gain, p.secondary_freq, p.q}, pending,
                                p.listen_edge_freq);
+        for (auto& section : pending)
+            section.needs_double = Filter_Design::rounding_error_db(section, fs) > Filter_Design::single_precision_tolerance_db;
         update_auto_gain(p, fs);
         if (publish(p, pending, *change, version))
             return;

@@ -160,10 +160,17 @@ template <typename T> struct Biquad
     Poles<T> a;
 };
 
+Section rounded(const std::array<double, 6>& precise)
+{
+    Section section;
+    section.precise = precise;
+    std::transform(precise.begin(), precise.end(), section.c.begin(), [](double x) { return static_cast<float>(x); });
+    return section;
+}
+
 Section to_section(const Numerator<double>& b, double a0, double a1, double a2)
 {
-    return {{static_cast<float>(b.b0), static_cast<float>(b.b1), static_cast<float>(b.b2), static_cast<float>(a0),
-             static_cast<float>(a1), static_cast<float>(a2)}};
+    return rounded({b.b0, b.b1, b.b2, a0, a1, a2});
 }
 
 template <typename T> Section to_section(const Biquad<T>& d, std::size_t i = 0)
@@ -334,8 +341,7 @@ std::optional<Shelf_Coefficients> shelf_design(double fs, double f, double q, do
 // A designed shelf as the filters will hold it, or empty when they could not.
 std::optional<Section> usable_section(const Shelf_Coefficients& c)
 {
-    Section section;
-    std::transform(c.begin(), c.end(), section.c.begin(), [](double x) { return static_cast<float>(x); });
+    const Section section = rounded(c);
     if (!is_usable(section))
         return std::nullopt;
     return section;
@@ -573,6 +579,41 @@ double section_magnitude(const Section& section, double fs, double freq)
     const double num = squared_terms<double>(c[0], c[1], c[2]).at(phi);
     const double den = squared_terms<double>(c[3], c[4], c[5]).at(phi);
     return std::sqrt(std::max(num, 0.0) / den);
+}
+
+double rounding_error_db(const Section& section, double fs)
+{
+    // As the filters hold them: normalised by 1 / a0, in single precision for the rounded set.
+    const auto& c = section.c;
+    const float inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
+    const std::array<double, 6> single{c[0] * inverse, c[1] * inverse, c[2] * inverse, 1.0, c[4] * inverse, c[5] * inverse};
+    const auto level_db = [fs](const std::array<double, 6>& k, double f) {
+        const Phi<double> phi = phi_at(angular(fs, f));
+        const double num = squared_terms<double>(k[0], k[1], k[2]).at(phi);
+        const double den = squared_terms<double>(k[3], k[4], k[5]).at(phi);
+        return 10.0 * std::log10(std::max(num, 1e-300) / std::max(den, 1e-300));
+    };
+    double worst = 0.0;
+    // Twelfth-octave steps up from 1 Hz, then DC and Nyquist; a stop band more than 60 dB down is
+    // left out, where a tenth of a dB is inaudible.
+    const auto check = [&](double f) {
+        const double exact_db = level_db(section.precise, f);
+        if (exact_db > -60.0)
+            worst = std::max(worst, std::abs(level_db(single, f) - exact_db));
+    };
+    for (double f = 1.0; f < 0.5 * fs; f *= std::exp2(1.0 / 12.0))
+        check(f);
+    check(0.0);
+    check(0.5 * fs);
+    // A resonance narrower than the steps: around the pole pair's own frequency.
+    const double a1 = section.precise[4] / section.precise[3], a2 = section.precise[5] / section.precise[3];
+    if (a2 > 0.0 && a1 * a1 < 4.0 * a2)
+    {
+        const double pole = std::acos(std::clamp(-a1 / (2.0 * std::sqrt(a2)), -1.0, 1.0)) * fs / (2.0 * pi);
+        for (const double octaves : {-1.0 / 12.0, -1.0 / 24.0, 0.0, 1.0 / 24.0, 1.0 / 12.0})
+            check(std::min(pole * std::exp2(octaves), 0.5 * fs));
+    }
+    return worst;
 }
 
 double band_magnitude(const Band_Sections& band, double fs, double freq)

@@ -21,7 +21,20 @@ namespace Filter_Design
 struct Section
 {
     std::array<float, 6> c{};
+    // The same as designed, before rounding to single precision.
+    std::array<double, 6> precise{};
+    // Set where a design is made for a band to settle on: whether single precision would move its
+    // response by more than the tolerance below, so that it runs in double precision.
+    bool needs_double = false;
+
+    bool operator==(const Section&) const = default;
 };
+// How far (dB) rounded coefficients may move a section's response before it runs in double precision.
+inline constexpr double single_precision_tolerance_db = 0.1;
+// The largest move (dB) that rounding to single precision makes to the section's response, as
+// the filters hold it (normalised by 1 / a0 in single precision), from DC to Nyquist; a stop
+// band more than 60 dB down does not count.
+double rounding_error_db(const Section& section, double fs);
 
 // The one or two cascaded sections of a band (a 24 dB cut, or a listen filter).
 struct Band_Sections

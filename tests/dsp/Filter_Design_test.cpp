@@ -639,3 +639,75 @@ TEST(FilterDesign, ManyPointsAtOnceGiveTheSinglePointDesigns)
             }
         }
 }
+
+namespace
+{
+// |H| of normalised coefficients b0 b1 b2 a1 a2 at f, straight from the complex transfer function.
+double response(const std::array<double, 5>& k, double fs, double f)
+{
+    const std::complex<double> z = std::polar(1.0, -2.0 * std::numbers::pi * f / fs);
+    return std::abs((k[0] + k[1] * z + k[2] * z * z) / (1.0 + k[3] * z + k[4] * z * z));
+}
+
+// The largest move rounding makes, on a dense logarithmic sweep from 1 Hz to Nyquist, where the
+// design is above -60 dB.
+double dense_rounding_error_db(const Section& s, double fs)
+{
+    const float inverse = 1.0f / s.c[3];
+    const std::array<double, 5> rounded{s.c[0] * inverse, s.c[1] * inverse, s.c[2] * inverse, s.c[4] * inverse,
+                                        s.c[5] * inverse};
+    const auto& p = s.precise;
+    const std::array<double, 5> exact{p[0] / p[3], p[1] / p[3], p[2] / p[3], p[4] / p[3], p[5] / p[3]};
+    double worst = 0.0;
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const double f = std::pow(0.5 * fs, i / 1000.0);
+        const double design = to_db(response(exact, fs, f));
+        if (design > -60.0)
+            worst = std::max(worst, std::abs(to_db(response(rounded, fs, f)) - design));
+    }
+    return worst;
+}
+} // namespace
+
+// Which sections go to double precision: those that rounding moves by more than 0.1 dB on a dense
+// sweep, and none it leaves within 0.05 dB; low sections at high rates among them, ordinary ones not.
+TEST(FilterDesign, RoundingErrorFindsTheSectionsSinglePrecisionMoves)
+{
+    int flagged = 0, total = 0;
+    for (const double fs : {44100.0, 192000.0})
+        for (int shape = low_cut_24; shape <= high_cut_24; ++shape)
+            for (const double f : {10.0, 20.0, 50.0, 300.0, 5000.0, 20000.0})
+                for (const double q : {0.1, 0.7, 10.0})
+                    for (const double gain_db : {-30.0, -6.0, 6.0, 30.0})
+                    {
+                        const auto band = make_band_sections(shape, fs, f, q, from_db(gain_db));
+                        if (!band)
+                            continue;
+                        for (const Section& s : *band)
+                        {
+                            SCOPED_TRACE(std::to_string(fs) + " Hz, shape " + std::to_string(shape) + " at "
+                                         + std::to_string(f) + " Hz, Q " + std::to_string(q) + ", "
+                                         + std::to_string(gain_db) + " dB");
+                            const double dense = dense_rounding_error_db(s, fs);
+                            const bool over = rounding_error_db(s, fs) > single_precision_tolerance_db;
+                            if (dense > 0.12)
+                            {
+                                EXPECT_TRUE(over) << dense;
+                            }
+                            if (dense < 0.05)
+                            {
+                                EXPECT_FALSE(over) << dense;
+                            }
+                            flagged += over;
+                            ++total;
+                        }
+                    }
+    // Both kinds occur in the sweep.
+    EXPECT_GT(flagged, 0);
+    EXPECT_LT(flagged, total / 2);
+    const auto ordinary = make_band_sections(peak, fs48, 1000.0, 1.0, from_db(6.0));
+    EXPECT_LT(rounding_error_db(ordinary->section[0], fs48), 0.01);
+    const auto low_shelf_192 = make_band_sections(low_shelf, 192000.0, 20.0, 0.7, from_db(30.0));
+    EXPECT_GT(rounding_error_db(low_shelf_192->section[0], 192000.0), 0.5);
+}

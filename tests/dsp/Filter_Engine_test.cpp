@@ -162,14 +162,14 @@ struct Six_Bands
 {
     VelquinAudioProcessor processor;
     EQ_Record& eq = processor.info().eq[0];
-    float glide = Levels::one_pole(48000.0, 0.02);
+    float glide;
     std::array<std::unique_ptr<EQ_Params_Listener<Normal_EQ_Type>>, 6> listeners;
     std::array<std::unique_ptr<EQ_Band_Processor<Normal_EQ_Type>>, 6> bands;
     Filter_Engine engine;
 
-    Six_Bands()
+    explicit Six_Bands(double sample_rate = rate) : glide(Levels::one_pole(sample_rate, 0.02))
     {
-        processor.info().processing_sample_rate = 48000.0;
+        processor.info().processing_sample_rate = sample_rate;
         for (size_t b = 0; b < 6; ++b)
         {
             listeners[b] = std::make_unique<EQ_Params_Listener<Normal_EQ_Type>>(
@@ -237,4 +237,93 @@ TEST(FilterEngine, EqualiserGivesTheBandByBandNumbers)
                     ASSERT_EQ(right[i], expected_right[i]) << "sample " << i;
                 }
             }
+}
+
+namespace
+{
+// |H| at DC of a section's coefficients: the double-precision design, or the single-precision
+// set normalised as the filters hold it.
+double dc_db(const Band::Values& v, bool rounded)
+{
+    const auto& p = v.precise;
+    if (!rounded)
+        return 20.0 * std::log10(std::abs((p[0] + p[1] + p[2]) / (p[3] + p[4] + p[5])));
+    const float inverse = 1.0f / v.c[3];
+    const double num = v.c[0] * inverse + v.c[1] * inverse + v.c[2] * inverse;
+    return 20.0 * std::log10(std::abs(num / (1.0 + v.c[4] * inverse + v.c[5] * inverse)));
+}
+} // namespace
+
+// Rounded to single precision, a shelf low down at a high rate lands decibels off its design: the
+// response near DC is a ratio of sums of nearly cancelling coefficients. Such a band runs in double
+// precision on its own between the engine's runs of the others; ordinary bands stay in the engine.
+TEST(FilterEngine, BandsThatSinglePrecisionWouldMoveRunInDouble)
+{
+    namespace Band_ID = ID::EQ::Band;
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int shape;
+        float freq, gain_db;
+        bool precise;
+    };
+    const Case cases[] = {
+        {"+30 dB low shelf at 20 Hz, 192 kHz", 192000.0, Shape::low_shelf, 20.0f, 30.0f, true},
+        {"-30 dB low shelf at 20 Hz, 192 kHz", 192000.0, Shape::low_shelf, 20.0f, -30.0f, true},
+        {"+6 dB peak at 1 kHz, 48 kHz", 48000.0, Shape::peak, 1000.0f, 6.0f, false},
+        {"-9 dB high shelf at 8 kHz, 48 kHz", 48000.0, Shape::high_shelf, 8000.0f, -9.0f, false},
+        {"24 dB low cut at 120 Hz, 48 kHz", 48000.0, Shape::low_cut_24, 120.0f, 0.0f, false},
+    };
+    constexpr size_t tested = 2;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto configure = [&](Six_Bands& eq, bool others) {
+            for (size_t b = 0; b < 6; ++b)
+            {
+                const bool mine = b == tested;
+                eq.set(b, Band_ID::shape(0, b), (float) (mine ? c.shape : Shape::peak));
+                eq.set(b, Band_ID::freq(0, b), mine ? c.freq : 500.0f * (float) (b + 1));
+                eq.set(b, Band_ID::gain(0, b), mine ? c.gain_db : 4.0f);
+                eq.set(b, Band_ID::q(0, b), 0.7f);
+                eq.set(b, Band_ID::enabled(0, b), mine || others ? 1.0f : 0.0f);
+                eq.bands[b]->settle();
+            }
+        };
+        // Alone, at DC: the band's level against its double-precision design.
+        Six_Bands alone(c.rate);
+        configure(alone, false);
+        const Band& band = alone.eq.filters[tested];
+        EXPECT_EQ(band.any_precise(), c.precise);
+        if (c.precise)
+        {
+            // The case is one single precision fails, by far more than the tolerance.
+            EXPECT_GT(std::abs(dc_db(band.pending[Band::A1], true) - dc_db(band.pending[Band::A1], false)), 0.5);
+            std::vector<float> left(static_cast<size_t>(c.rate), 0.01f), right = left;
+            std::array<float*, 2> channels{left.data(), right.data()};
+            juce::dsp::AudioBlock<float> block(channels.data(), 2, left.size());
+            process_bands(alone.bands, alone.engine, block);
+            EXPECT_NEAR(20.0 * std::log10(left.back() / 0.01), dc_db(band.pending[Band::A1], false), 0.1);
+            EXPECT_EQ(left.back(), right.back());
+        }
+
+        // Among five ordinary bands: the engine's runs around it give the band-by-band numbers.
+        Six_Bands engine_side(c.rate), reference(c.rate);
+        configure(engine_side, true);
+        configure(reference, true);
+        auto left = noise(4096, 5), right = noise(4096, 6);
+        auto expected_left = left, expected_right = right;
+        for (size_t start = 0; start < left.size(); start += 512)
+        {
+            std::array<float*, 2> e{left.data() + start, right.data() + start};
+            std::array<float*, 2> r{expected_left.data() + start, expected_right.data() + start};
+            juce::dsp::AudioBlock<float> engine_block(e.data(), 2, 512), reference_block(r.data(), 2, 512);
+            process_bands(engine_side.bands, engine_side.engine, engine_block);
+            for (auto& b : reference.bands)
+                b->configure_and_process_band(reference_block);
+        }
+        EXPECT_EQ(left, expected_left);
+        EXPECT_EQ(right, expected_right);
+    }
 }
