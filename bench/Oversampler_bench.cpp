@@ -29,9 +29,19 @@ void count_realtime(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * block / rate, benchmark::Counter::kIsRate);
 }
 
+// Argument: the loops' instruction set (0: sse2, 1: avx2, where the processor has it).
 void oversampler_up_down(benchmark::State& state)
 {
-    Half_Band_Oversampler oversampler;
+    __builtin_cpu_init();
+    const bool supported[] = {true, static_cast<bool>(__builtin_cpu_supports("avx2"))};
+    const Half_Band_Kernels* sets[] = {&half_band_kernels_sse2, &half_band_kernels_avx2};
+    const auto k = static_cast<std::size_t>(state.range(0));
+    if (!supported[k])
+    {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    Half_Band_Oversampler oversampler(*sets[k]);
     oversampler.prepare(block);
     auto buffer = noise();
     juce::dsp::AudioBlock<float> io(buffer);
@@ -44,7 +54,7 @@ void oversampler_up_down(benchmark::State& state)
     count_realtime(state);
     state.SetLabel(oversampler.instruction_set());
 }
-BENCHMARK(oversampler_up_down);
+BENCHMARK(oversampler_up_down)->DenseRange(0, 1)->ArgName("instruction_set");
 
 void juce_oversampling_up_down(benchmark::State& state)
 {

@@ -22,8 +22,6 @@ constexpr float doubling = 2.0f;
 const Half_Band_Kernels& widest_kernels()
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return half_band_kernels_avx512;
     if (__builtin_cpu_supports("avx2"))
         return half_band_kernels_avx2;
     return half_band_kernels_sse2;

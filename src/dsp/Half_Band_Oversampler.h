@@ -36,13 +36,12 @@ struct Half_Band_Kernels
 
 extern const Half_Band_Kernels half_band_kernels_sse2;
 extern const Half_Band_Kernels half_band_kernels_avx2;
-extern const Half_Band_Kernels half_band_kernels_avx512;
 
 // 4x oversampling for two channels in two 2x half-band equiripple stages: the taps, the float
 // operations in their order, the output and the latency are those of
 // juce::dsp::Oversampling<float>(2, 2, filterHalfBandFIREquiripple, false, true). Its windows lie
 // contiguous in linear buffers that carry their history over once per block, not once per sample;
-// several consecutive outputs are computed at once in vector lanes, each lane summing in the
+// several consecutive outputs are computed at once in vector lanes (SSE2 or AVX2), each lane summing in the
 // reference's order, so the output is the same bit for bit.
 class Half_Band_Oversampler
 {

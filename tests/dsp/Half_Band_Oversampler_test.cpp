@@ -34,8 +34,7 @@ std::vector<Kernel_Case> kernel_sets()
 {
     __builtin_cpu_init();
     return {{half_band_kernels_sse2, true},
-            {half_band_kernels_avx2, static_cast<bool>(__builtin_cpu_supports("avx2"))},
-            {half_band_kernels_avx512, static_cast<bool>(__builtin_cpu_supports("avx512f"))}};
+            {half_band_kernels_avx2, static_cast<bool>(__builtin_cpu_supports("avx2"))}};
 }
 
 enum class Signal
