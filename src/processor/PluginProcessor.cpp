@@ -11,13 +11,6 @@
 
 namespace
 {
-// Builds the 4x oversampler: two 2x half-band equiripple stages, normal quality, integer latency.
-std::unique_ptr<juce::dsp::Oversampling<float>> make_oversampler()
-{
-    return std::make_unique<juce::dsp::Oversampling<float>>(
-        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, true);
-}
-
 // Copies channel 0 and 1 of `source` (channel 0 twice when mono) into the two work channels.
 void copy_stereo(juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& source, int start, int length)
 {
@@ -37,7 +30,6 @@ VelquinAudioProcessor::BusesProperties VelquinAudioProcessor::buses()
 
 VelquinAudioProcessor::VelquinAudioProcessor()
     : juce::AudioProcessor(buses()), tree(*this, nullptr, "PARAMETERS", createParameterLayout()),
-      main_oversampler(make_oversampler()), sidechain_oversampler(make_oversampler()),
       gain_reduction_info(std::make_unique<Gain_Reduction_Info>(record)),
       channel_context(std::make_unique<Host_Context>(juce::PluginHostType().type,
                                                      [this](const Track_Context& c) { update_track_context(c); }))
@@ -150,7 +142,7 @@ void VelquinAudioProcessor::set_module(Index::Modules slot, std::unique_ptr<DSP_
 
 int VelquinAudioProcessor::oversampling_latency() const
 {
-    return static_cast<int>(main_oversampler->getLatencyInSamples());
+    return main_oversampler.latency_in_samples();
 }
 
 void VelquinAudioProcessor::set_stage_coefficients(float coefficient)
@@ -170,11 +162,8 @@ void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSiz
     sidechain.clear();
     sidechain_clear = true;
 
-    for (auto* os : {main_oversampler.get(), sidechain_oversampler.get()})
-    {
-        os->initProcessing(static_cast<size_t>(maximumBlockSize));
-        os->reset();
-    }
+    for (auto* os : {&main_oversampler, &sidechain_oversampler})
+        os->prepare(static_cast<size_t>(maximumBlockSize));
     if (silent_key.getNumSamples() != maximumBlockSize * oversampling_factor)
         silent_key.setSize(2, maximumBlockSize * oversampling_factor);
     key_oversampler_idle = true;
@@ -211,8 +200,8 @@ void VelquinAudioProcessor::prepareToPlay(double sampleRate, int maximumBlockSiz
 
 void VelquinAudioProcessor::releaseResources()
 {
-    main_oversampler->reset();
-    sidechain_oversampler->reset();
+    main_oversampler.reset();
+    sidechain_oversampler.reset();
     for (auto& m : modules)
         if (m != nullptr)
             m->reset_module();
@@ -363,16 +352,16 @@ void VelquinAudioProcessor::process_block_need_to_be_upsampled(juce::dsp::AudioB
         run_chain(main, sc);
         return;
     }
-    auto main_up = main_oversampler->processSamplesUp(main);
+    auto main_up = main_oversampler.process_up(main);
     if (key_is_read())
     {
         // Its filters still hold the key as it was when it was last read.
         if (key_oversampler_idle)
-            sidechain_oversampler->reset();
+            sidechain_oversampler.reset();
         key_oversampler_idle = false;
-        auto sc_up = sidechain_oversampler->processSamplesUp(sc);
+        auto sc_up = sidechain_oversampler.process_up(sc);
         run_chain(main_up, sc_up);
-        sidechain_oversampler->processSamplesDown(sc);
+        sidechain_oversampler.process_down(sc);
     }
     else
     {
@@ -381,7 +370,7 @@ void VelquinAudioProcessor::process_block_need_to_be_upsampled(juce::dsp::AudioB
         silent.clear();
         run_chain(main_up, silent);
     }
-    main_oversampler->processSamplesDown(main);
+    main_oversampler.process_down(main);
 }
 
 // Upsampling the key costs as much as the main signal's; it is only worth it while a running

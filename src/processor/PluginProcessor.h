@@ -3,6 +3,7 @@
 #include "dsp/Compensated_Input_Gain_Module.h"
 #include "dsp/DSP_Module.h"
 #include "dsp/Distortion_Module.h"
+#include "dsp/Half_Band_Oversampler.h"
 #include "dsp/LR_Balance_Module.h"
 #include "dsp/Listeners.h"
 #include "dsp/Smoothed_Gain_Module.h"
@@ -106,8 +107,6 @@ public:
     };
 
 private:
-    using Oversampler = juce::dsp::Oversampling<float>;
-
     void process_chunk(juce::AudioBuffer<float>& buffer, int start, int length);
     void run_chain(juce::dsp::AudioBlock<float>& main, juce::dsp::AudioBlock<float>& sidechain);
     int oversampling_latency() const;
@@ -119,7 +118,7 @@ private:
     juce::AudioProcessorValueTreeState tree;
     Processor_Info record{*this, getCallbackLock()};
 
-    std::unique_ptr<Oversampler> main_oversampler, sidechain_oversampler;
+    Half_Band_Oversampler main_oversampler, sidechain_oversampler;
     std::array<std::unique_ptr<DSP_Module>, 4> modules;
     // Always last in the chain; it has no place in the order.
     Distortion_Module distortion{record, tree};
