@@ -102,7 +102,7 @@ std::vector<Block_Case> block_cases()
 
 // Every kernel set against the reference: the 4x block and the downsampled output bit for bit, on
 // full-scale signals in blocks of every kind the host sends, and after a reset mid-stream.
-TEST(Half_Band_Oversampler, matches_juce_oversampling_bit_for_bit)
+TEST(HalfBandOversampler, MatchesTheLibraryOversamplerBitForBit)
 {
     for (const auto& k : kernel_sets())
     {
