@@ -1,6 +1,6 @@
 #include "dsp/Gate_Module.h"
 
-#include "dsp/Design_Math.h"
+#include "dsp/Gate_Law.h"
 
 #include <algorithm>
 #include <numbers>
@@ -8,8 +8,6 @@
 namespace
 {
 constexpr double level_release_hz = 20.0;
-// The gains end in single precision.
-constexpr auto for_float = Design_Math::Precision::for_float;
 } // namespace
 
 Gate_Module::Gate_Module(Processor_Info& info, juce::AudioProcessorValueTreeState& tree)
@@ -34,9 +32,9 @@ void Gate_Module::detector_rate_changed(double rate)
 void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& block)
 {
     const double threshold = dynamics.threshold.linear;
-    const double inverse_threshold = dynamics.threshold.inverse;
     const double exponent = settings_record.ratio.load(std::memory_order_relaxed) - 1.0f;
-    const double silent_gain = exponent == 0.0 ? 1.0 : 0.0;
+    const Gate_Law law{threshold, dynamics.threshold.inverse, exponent, exponent == 0.0 ? 1.0 : 0.0};
+    const auto law_kernel = Gate_Law::widest();
     const size_t n = block.getNumSamples();
     std::array<double, 2> v = levels, e = envelopes;
     Gain_Run run;
@@ -65,12 +63,7 @@ void Gate_Module::compute_gains(juce::dsp::AudioBlock<float>& block)
                 std::fill(d, d + length, 1.0f);
                 continue;
             }
-            for (size_t i = 0; i < length; ++i)
-            {
-                const double x = run[c][i] * inverse_threshold;
-                const double below = x > 0.0 ? Design_Math::exp<for_float>(exponent * Design_Math::log<for_float>(x)) : silent_gain;
-                d[i] = static_cast<float>(run[c][i] > threshold ? 1.0 : below);
-            }
+            law_kernel(law, run[c].data(), d, length);
         }
     }
     levels = v;

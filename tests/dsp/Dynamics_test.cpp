@@ -1,3 +1,4 @@
+#include "dsp/Gate_Law.h"
 #include "dsp/Levels.h"
 #include "support/Strip.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -337,5 +339,27 @@ TEST(Dynamics, GainsMatchTheFormulasInDoublePrecision)
         // The sweep took it deep into its work: 36 dB over -30 at ratio 3 asks for 24 dB; 54 dB
         // under it, 108 dB of expansion.
         EXPECT_LT(lowest, c.slot == Index::Comp ? 0.1 : 1e-4);
+    }
+}
+
+// The gate's law compiled for each instruction set gives the same gains bit for bit, over
+// envelopes from silence through the threshold to far above it, for ratios 1 to 20.
+TEST(Gate, LawIsTheSameInEveryInstructionSet)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no avx2 here";
+    std::vector<double> envelopes{0.0};
+    for (double db = -160.0; db <= 20.0; db += 0.37)
+        envelopes.push_back(std::pow(10.0, db / 20.0));
+    for (const double ratio : {1.0, 1.5, 4.0, 20.0})
+    {
+        SCOPED_TRACE(ratio);
+        const double threshold = 0.05;
+        const Gate_Law law{threshold, 1.0 / threshold, ratio - 1.0, ratio == 1.0 ? 1.0 : 0.0};
+        std::vector<float> baseline(envelopes.size()), wide(envelopes.size());
+        gate_law_sse2(law, envelopes.data(), baseline.data(), envelopes.size());
+        gate_law_avx2(law, envelopes.data(), wide.data(), envelopes.size());
+        EXPECT_EQ(baseline, wide);
     }
 }
