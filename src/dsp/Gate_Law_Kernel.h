@@ -1,10 +1,15 @@
 #pragma once
 
-// The gate's law as each instruction set's file compiles it.
+// The gate's law as each instruction set's file compiles it. The wider set is asked for on its
+// function alone, not on the file: what the loop inlines is compiled for the baseline wherever it
+// is not inlined, so no copy built for a wider set can stand in for the others' calls.
 #include "dsp/Design_Math.h"
 #include "dsp/Gate_Law.h"
 
-inline void run_gate_law(const Gate_Law& law, const double* envelopes, float* gains, std::size_t n)
+namespace
+{
+[[gnu::always_inline]] inline void run_gate_law(const Gate_Law& law, const double* envelopes, float* gains,
+                                                std::size_t n)
 {
     // The gains end in single precision.
     constexpr auto for_float = Design_Math::Precision::for_float;
@@ -16,3 +21,4 @@ inline void run_gate_law(const Gate_Law& law, const double* envelopes, float* ga
         gains[i] = static_cast<float>(envelopes[i] > law.threshold ? 1.0 : below);
     }
 }
+} // namespace
