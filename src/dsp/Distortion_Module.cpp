@@ -140,7 +140,7 @@ void Distortion_Module::process_module(juce::dsp::AudioBlock<float>& main, juce:
 void Distortion_Module::Distortion_Threshold_Listener::parameterChanged(const juce::String&, float value)
 {
     auto& r = owner.settings;
-    owner.record.editor_refresh = true;
+    owner.record.editor_refresh.set();
     const float scale = value < meter_off_threshold_db ? std::pow(10.0f, -value / 20.0f) : 0.0f;
     const juce::ScopedLock lock(owner.record.callback_lock());
     r.threshold_db.store(value, std::memory_order_relaxed);

@@ -19,7 +19,7 @@ _Compressor::Ratio_Values _Compressor::Ratio_Values::of(float ratio)
 
 void _Compressor::Ratio_Listener::parameterChanged(const juce::String&, float value)
 {
-    record.editor_refresh = true;
+    record.editor_refresh.set();
     const Ratio_Values values = Ratio_Values::of(value);
     record.dynamics[index].ratio.store(value, std::memory_order_relaxed);
     const juce::ScopedLock lock(record.callback_lock());
@@ -34,7 +34,7 @@ template <typename Kind> typename Dynamics<Kind>::Threshold Dynamics<Kind>::Thre
 
 template <typename Kind> void Dynamics<Kind>::Threshold_Listener::parameterChanged(const juce::String&, float value)
 {
-    owner.record->editor_refresh = true;
+    owner.record->editor_refresh.set();
     const Threshold threshold = Threshold::of(value);
     owner.settings->threshold_db.store(value, std::memory_order_relaxed);
     const juce::ScopedLock lock(owner.record->callback_lock());
@@ -46,7 +46,7 @@ template <bool Attack>
 void Dynamics<Kind>::Time_Listener<Attack>::parameterChanged(const juce::String&, float ms)
 {
     auto& record = *owner.record;
-    record.editor_refresh = true;
+    record.editor_refresh.set();
     auto& settings = *owner.settings;
     const float shortest = Attack ? shortest_attack_ms : shortest_release_ms;
     const float octaves = Attack ? attack_octaves : release_octaves;

@@ -76,7 +76,7 @@ template <typename T> void EQ_Params_Listener<T>::parameterChanged(const juce::S
         if (!change)
             return;
         if (setting != 'r' && setting != 'l' && setting != 'b')
-            record.editor_refresh = true;
+            record.editor_refresh.set();
 
         update_secondary_positions(p, fs);
         p.two_sections = two_sections(p.shape, p.listen);

@@ -29,7 +29,7 @@ public:
                 *target = convert(value);
         }
         if (notify)
-            record->editor_refresh = true;
+            record->editor_refresh.set();
     }
 
 private:
@@ -59,7 +59,7 @@ public:
             *target = value != 0.0f;
             module->reset_module();
         }
-        record->editor_refresh = true;
+        record->editor_refresh.set();
     }
 
 private:

@@ -32,7 +32,7 @@ public:
     void set_enabled(bool on)
     {
         if (notify)
-            record->editor_refresh = true;
+            record->editor_refresh.set();
         const juce::ScopedLock lock(record->callback_lock());
         const bool was_on = *enabled;
         *enabled = on;

@@ -20,7 +20,7 @@ Width_Pan_Module::Width_Pan_Module(Processor_Info& record_)
 void Width_Pan_Module::Width_L_Listener::parameterChanged(const juce::String&, float w)
 {
     module.record.width.store(w, std::memory_order_relaxed);
-    module.record.editor_refresh = true;
+    module.record.editor_refresh.set();
     const float a = juce::jlimit(-1.0f, 1.0f, 0.5f * w + 0.5f);
     const float b = juce::jlimit(-1.0f, 1.0f, 1.0f - (0.5f * w + 0.5f));
     const juce::ScopedLock lock(module.record.callback_lock());
@@ -32,7 +32,7 @@ void Width_Pan_Module::Width_L_Listener::parameterChanged(const juce::String&, f
 void Width_Pan_Module::Pan_Listener::parameterChanged(const juce::String&, float p)
 {
     module.record.pan.store(p, std::memory_order_relaxed);
-    module.record.editor_refresh = true;
+    module.record.editor_refresh.set();
     const float l = juce::jlimit(0.0f, 1.0f, 1.0f - p);
     const float r = juce::jlimit(0.0f, 1.0f, 1.0f + p);
     const float k = 1.0f - pan_compensation_depth * std::abs(p);

@@ -22,3 +22,12 @@ juce::Font custom_font(float height)
     return juce::Font(getCustomFont()).withHeight(height);
 #endif
 }
+
+float text_width(const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth(font, text);
+#else
+    return font.getStringWidthFloat(text);
+#endif
+}

@@ -14,3 +14,6 @@ juce::Typeface::Ptr getCustomFont();
 
 // A font of the custom typeface at the given height.
 juce::Font custom_font(float height);
+
+// The width of a line of text in a font (the call differs between framework versions).
+float text_width(const juce::Font& font, const juce::String& text);

@@ -4,6 +4,7 @@
 #include "dsp/EQ_Module.h"
 #include "dsp/Gate_Module.h"
 #include "editor/PluginEditor.h"
+#include "processor/Console_Link.h"
 #include "processor/Gain_Reduction_Info.h"
 #include "processor/Host_Context.h"
 #include "processor/Parameter_Layout.h"
@@ -32,7 +33,8 @@ VelquinAudioProcessor::VelquinAudioProcessor()
     : juce::AudioProcessor(buses()), tree(*this, nullptr, "PARAMETERS", createParameterLayout()),
       gain_reduction_info(std::make_unique<Gain_Reduction_Info>(record)),
       channel_context(std::make_unique<Host_Context>(juce::PluginHostType().type,
-                                                     [this](const Track_Context& c) { update_track_context(c); }))
+                                                     [this](const Track_Context& c) { update_track_context(c); })),
+      console_link(std::make_unique<Console_Link>(*this))
 {
     // The matrix must be valid before the first block.
     width_pan.width_listener.parameterChanged(ID::Width, tree.getRawParameterValue(ID::Width)->load());
@@ -246,6 +248,11 @@ int32_t VelquinAudioProcessor::queryIEditController(const Steinberg::TUID iid, v
     if (channel_context->query_from_controller(iid, obj) == Steinberg::kResultOk)
         return Steinberg::kResultOk;
     return gain_reduction_info->query_from_controller(iid, obj);
+}
+
+int32_t VelquinAudioProcessor::queryIAudioProcessor(const Steinberg::TUID iid, void** obj)
+{
+    return console_link->query_from_component(iid, obj);
 }
 
 void VelquinAudioProcessor::setIComponentHandler(Steinberg::FUnknown* handler) { channel_context->set_component_handler(handler); }

@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 
+class Console_Link;
 class Gain_Reduction_Info;
 class Host_Context;
 struct Track_Context;
@@ -45,6 +46,7 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     int32_t queryIEditController(const Steinberg::TUID iid, void** obj) override;
+    int32_t queryIAudioProcessor(const Steinberg::TUID iid, void** obj) override;
     void setIComponentHandler(Steinberg::FUnknown* handler) override;
     void setIHostApplication(Steinberg::FUnknown* host) override;
     // The standard VST3 channel context: name and colour only.
@@ -144,6 +146,7 @@ private:
     juce::SharedResourcePointer<Communication_Module> communication;
     std::unique_ptr<Gain_Reduction_Info> gain_reduction_info;
     std::unique_ptr<Host_Context> channel_context;
+    std::unique_ptr<Console_Link> console_link;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelquinAudioProcessor)
 };

@@ -75,7 +75,7 @@ void read_module_order(const juce::XmlElement& root, Processor_Info& record)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = integer_attribute(root, Attribute::module + juce::String((int) i), order[i]);
     record.module_order.set(order);
-    record.editor_refresh = true;
+    record.editor_refresh.set();
 }
 
 void read_instance_settings(const juce::XmlElement& root, Processor_Info& record)

@@ -56,6 +56,22 @@ void Communication_Module::remove_instance(Processor_Info& info)
     mark_editors_for_rebuild();
 }
 
+void Communication_Module::add_editor(Editor_Info& editor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    editor.editor_index = static_cast<int>(editors.size());
+    editors.push_back(&editor);
+}
+
+void Communication_Module::remove_editor(Editor_Info& editor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::erase(editors, &editor);
+    editor.editor_index = -1;
+    for (size_t k = 0; k < editors.size(); ++k)
+        editors[k]->editor_index = static_cast<int>(k);
+}
+
 bool Communication_Module::host_offers_context(juce::PluginHostType::HostType host)
 {
     juce::PluginHostType type;

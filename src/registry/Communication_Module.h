@@ -25,6 +25,8 @@ struct Editor_Info
     bool needs_rebuild = true;
     bool needs_update = false;
     bool restore_saved_order = false;
+    // The editor's place in the registry's list, kept current as editors close.
+    int editor_index = -1;
 };
 
 // The process-wide registry of instances and open editors, held through
@@ -58,6 +60,10 @@ public:
     void register_instance(Processor_Info& info, bool host_has_context);
     // Called at the start of a processor's destructor; keeps every stored index pointing at a live instance.
     void remove_instance(Processor_Info& info);
+
+    // An editor joins the list at its end and leaves it by its own entry; the editors after it move up.
+    void add_editor(Editor_Info& editor);
+    void remove_editor(Editor_Info& editor);
 
     // True for the hosts whose channel context lets the editor switch mute and solo.
     static bool host_offers_context(juce::PluginHostType::HostType host);

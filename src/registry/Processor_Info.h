@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 class VelquinAudioProcessor;
 
@@ -109,6 +110,28 @@ private:
     juce::String text;
 };
 
+// "Something an editor shows has changed." Set by listeners on any thread; several editors may
+// show the same instance, so none of them clears it for the others: each keeps the last count it
+// saw and re-places its controls when the count moved.
+class Editor_Refresh
+{
+public:
+    void set() noexcept { count.fetch_add(1, std::memory_order_release); }
+    // True once per change for each reader.
+    bool take(std::uint32_t& seen) const noexcept
+    {
+        const auto now = count.load(std::memory_order_acquire);
+        if (now == seen)
+            return false;
+        seen = now;
+        return true;
+    }
+
+private:
+    // Starts ahead of every reader's 0, so a new editor places everything once.
+    std::atomic<std::uint32_t> count{1};
+};
+
 // The record one instance shares with its own audio path and with every editor of the process.
 // Registry fields are used on the message thread only; meters are atomic; audio-thread state
 // changes are made under the owning processor's callback lock.
@@ -154,7 +177,7 @@ struct Processor_Info
     std::array<Dynamics_Record, 2> dynamics; // compressor, gate
     Distortion_Record distortion;
 
-    std::atomic<bool> editor_refresh{true};
+    Editor_Refresh editor_refresh;
 
     // Values mirrored by the stage listeners for other instances' editors, which read them
     // without the lock.

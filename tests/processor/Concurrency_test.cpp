@@ -126,3 +126,51 @@ TEST(Concurrency, ProcessingWhileAnEditorAndTheHostChangeTheSameSettings)
     audio.join();
     host.join();
 }
+
+// The editor's ticks and paints read what the audio thread and the host change: meters, the
+// stage values that move its controls and the switches it draws. Run under the thread sanitizer
+// to show they read only atomics and never wait for the callback lock.
+TEST(Concurrency, EditorTicksAndPaintsWhileAudioAndHostRun)
+{
+    Strip strip(false, true);
+    strip.set(ID::Distortion_Enabled, 1.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(strip.processor.createEditorIfNeeded());
+    auto* ticking = dynamic_cast<juce::Timer*>(editor.get());
+    ASSERT_NE(ticking, nullptr);
+
+    const std::vector<std::pair<juce::String, std::pair<float, float>>> host_changes = {
+        {"width", {-1.0f, 2.5f}}, {"pan", {-1.0f, 1.0f}}, {"input", {-6.0f, 6.0f}}, {"master out", {-20.0f, 3.0f}},
+        {"lr balance", {-0.5f, 0.5f}}, {"bypass", {0.0f, 1.0f}}, {"oversampling enabled", {0.0f, 1.0f}},
+        {ID::Distortion_Threshold, {-50.0f, 0.0f}}, {ID::Distortion_Type, {0.0f, 2.0f}},
+        {ID::Distortion_Mix, {0.0f, 1.0f}}, {"compenabled", {0.0f, 1.0f}}};
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), Strip::block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 200; ++b)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < Strip::block; ++i)
+                    buffer.setSample(c, i, 0.25f * std::sin(0.03f * (float) (b * Strip::block + i)));
+            const juce::ScopedLock lock(strip.processor.getCallbackLock());
+            strip.processor.processBlock(buffer, midi);
+        }
+        done = true;
+    });
+    std::thread host([&] {
+        for (int step = 0; !done.load(); ++step)
+            for (const auto& [id, range] : host_changes)
+                set_plain(parameter(strip, id), step % 2 == 0 ? range.first : range.second);
+    });
+    int paints = 0;
+    while (!done.load())
+    {
+        ticking->timerCallback();
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+        paints += image.isValid() ? 1 : 0;
+    }
+    audio.join();
+    host.join();
+    EXPECT_GT(paints, 0);
+    strip.processor.editorBeingDeleted(editor.get());
+}
