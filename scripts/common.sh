@@ -4,9 +4,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ARDENTIS_BUILD_DIR:-$ROOT/build}"
 # clang-22 and its runtimes build the sanitizer trees; llvm-22 has the symbolizer their reports use.
+# xdotool is the hand that the editor's tests move the pointer with.
 PACKAGES=(cmake g++ make pkg-config patch juce-modules-source libeigen3-dev libgtest-dev libbenchmark-dev
           libx11-dev libfreetype-dev libfontconfig1-dev libasound2-dev libflac-dev libvorbis-dev xvfb xauth
-          clang-22 libclang-rt-22-dev llvm-22)
+          xdotool clang-22 libclang-rt-22-dev llvm-22)
 # Builds take turns on this lock when several work trees share a machine.
 BUILD_LOCK="${ARDENTIS_BUILD_LOCK:-/tmp/ardentis-build.lock}"
 

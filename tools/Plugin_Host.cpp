@@ -84,6 +84,12 @@ juce::AudioProcessorParameter& Plugin_Host::parameter(const juce::String& id)
     throw Host_Error("unknown parameter ID: " + id.toStdString());
 }
 
+void Plugin_Host::set_from_text(const juce::String& id, const juce::String& text)
+{
+    auto& p = parameter(id);
+    p.setValueNotifyingHost(p.getValueForText(text));
+}
+
 juce::String Plugin_Host::kind_of(const juce::AudioProcessorParameter& parameter) const
 {
     if (&parameter == instance->getBypassParameter())

@@ -25,6 +25,8 @@ public:
     juce::String id_of(const juce::AudioProcessorParameter& parameter) const;
     juce::AudioProcessorParameter* find(const juce::String& id);
     juce::AudioProcessorParameter& parameter(const juce::String& id); // throws for an unknown ID
+    // As a user types it: the plug-in reads the text.
+    void set_from_text(const juce::String& id, const juce::String& text);
 
     // "meter" (read-only gain reduction), "host-bypass" (the wrapper's own) or "generic".
     juce::String kind_of(const juce::AudioProcessorParameter& parameter) const;

@@ -5,8 +5,13 @@
 //                 [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE] [--save-input FILE]
 //                 [--at SECONDS ID=TEXT ...] [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...]
 //                 [--print ID ...] [--print-every SECONDS ID ...]
+//   ardentis-host shot PLUGIN.vst3 --out FILE.png [EDITOR_OPTIONS] [--hover X,Y]
+//   ardentis-host edit PLUGIN.vst3 [EDITOR_OPTIONS]
+//     EDITOR_OPTIONS: [--instances N] [--show K] [--scale S] [--set [K:]ID=TEXT ...] [--link LIST]
+//     edit reads commands on standard input: get ID, text ID, quit.
 
 #include "Demo_Signal.h"
+#include "Editor_Commands.h"
 #include "Plugin_Host.h"
 #include "Render_Plan.h"
 
@@ -31,7 +36,15 @@ const char* const usage =
     "                     [--sidechain SC.wav] [--set ID=TEXT ...] [--load-state FILE] [--save-state FILE]\n"
     "                     [--save-input FILE] [--at SECONDS ID=TEXT ...]\n"
     "                     [--ramp SECONDS_FROM SECONDS_TO ID=TEXT_FROM..TEXT_TO ...] [--print ID ...]\n"
-    "                     [--print-every SECONDS ID ...]\n";
+    "                     [--print-every SECONDS ID ...]\n"
+    "       ardentis-host shot PLUGIN.vst3 --out FILE.png [EDITOR_OPTIONS] [--hover X,Y]\n"
+    "       ardentis-host edit PLUGIN.vst3 [EDITOR_OPTIONS]\n"
+    "EDITOR_OPTIONS: [--instances N] [--show K] [--scale S] [--set [K:]ID=TEXT ...] [--link LIST]\n"
+    "  N instances in one process (default 1), the editor of instance K (default 0) at the screen's\n"
+    "  origin, S editor pixels per design unit, --set on instance K or on all, LIST registry indices\n"
+    "  linked to the shown track (e.g. 1,2i; i for inverted). --hover X,Y rests the pointer on an\n"
+    "  editor pixel. edit prints \"ready X Y W H\" and answers on standard input:\n"
+    "  get ID (normalised value of each instance), text ID (tab-separated texts), quit.\n";
 
 Layout layout_of(const Set& main, const Set& sidechain)
 {
@@ -245,10 +258,7 @@ void set_up(Plugin_Host& host, const Render_Input& input, const Render_Options& 
         plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     }
     for (const auto& [id, text] : o.sets)
-    {
-        auto& p = host.parameter(id);
-        p.setValueNotifyingHost(p.getValueForText(text));
-    }
+        host.set_from_text(id, text);
 }
 
 // Decimals of the times --print-every shows.
@@ -361,6 +371,10 @@ int run(const juce::StringArray& args)
     }
     if (command == "render")
         return render(bundle, parse_render(args));
+    if (command == "shot")
+        return shot(bundle, parse_editor_options(args));
+    if (command == "edit")
+        return edit(bundle, parse_editor_options(args));
     throw Host_Error("unknown command: " + command.toStdString() + "\n" + usage);
 }
 } // namespace

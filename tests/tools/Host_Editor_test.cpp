@@ -1,0 +1,179 @@
+#include "Host_Child.h"
+#include "Host_Run.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+// The editor as the command-line host shows it on the X server in $DISPLAY (xvfb-run gives one),
+// driven by xdotool as a user's hand would drive it.
+class HostEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        if (Host_Run::run_program({"xdotool", "version"}).exit_code != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+    }
+};
+
+namespace
+{
+// Editor pixels per design unit by default.
+constexpr double default_scale = 0.4;
+// The input knob's square on the design canvas.
+constexpr double knob_x = 2027.3, knob_y = 309.1, knob_size = 79.0;
+// A plain drag moves the value by this much (normalised) per pixel moved up.
+constexpr double drag_per_pixel = 0.0006;
+constexpr double fine_per_pixel = 0.0002;
+
+struct Pixel_Census
+{
+    int white = 0, dark = 0, total = 0;
+};
+
+Pixel_Census census(const juce::Image& image)
+{
+    Pixel_Census c;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto colour = image.getPixelAt(x, y);
+            const int lowest = juce::jmin(colour.getRed(), colour.getGreen(), colour.getBlue());
+            const int highest = juce::jmax(colour.getRed(), colour.getGreen(), colour.getBlue());
+            c.white += lowest >= 240 ? 1 : 0;
+            c.dark += highest <= 80 ? 1 : 0;
+            ++c.total;
+        }
+    return c;
+}
+
+// "get ID" on the running host: one normalised value per instance; empty on a bad answer.
+std::vector<double> values(Host_Child& host, const juce::String& id)
+{
+    if (!host.send("get " + id))
+        return {};
+    const auto line = host.read_line();
+    const auto words = juce::StringArray::fromTokens(line.value_or(""), " ", "");
+    std::vector<double> result;
+    if (words.size() < 2 || words[0] != id)
+        return result;
+    for (int i = 1; i < words.size(); ++i)
+        result.push_back(words[i].getDoubleValue());
+    return result;
+}
+
+juce::Point<int> pointer_location()
+{
+    // "x:123 y:456 screen:0 window:789"
+    const auto words = juce::StringArray::fromTokens(Host_Run::run_program({"xdotool", "getmouselocation"}).output, " ", "");
+    juce::Point<int> at{-1, -1};
+    for (const auto& word : words)
+    {
+        if (word.startsWith("x:"))
+            at.x = word.substring(2).getIntValue();
+        if (word.startsWith("y:"))
+            at.y = word.substring(2).getIntValue();
+    }
+    return at;
+}
+} // namespace
+
+// Three instances in one process, the second one shown: the picture is the editor's own, at the
+// default size and at a size asked for and corrected by the plug-in to its aspect ratio.
+TEST_F(HostEditor, ShotWritesThePictureOfTheEditor)
+{
+    struct Case
+    {
+        juce::String scale;
+        int width, height, tolerance;
+    };
+    // Sizes with the hint line, which is on by default.
+    const Case cases[] = {{"", 880, 807, 0}, {"0.5", 1100, 1009, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("scale " + (c.scale.isEmpty() ? juce::String("default") : c.scale));
+        juce::TemporaryFile png(".png");
+        juce::StringArray args{"shot", Host_Run::bundle(), "--instances", "3", "--show", "1",
+                               "--out", png.getFile().getFullPathName()};
+        if (c.scale.isNotEmpty())
+            args.addArray({"--scale", c.scale});
+        const auto run = Host_Run::run(args);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom(png.getFile());
+        ASSERT_TRUE(image.isValid()) << run.output;
+        EXPECT_NEAR(image.getWidth(), c.width, c.tolerance);
+        EXPECT_NEAR(image.getHeight(), c.height, c.tolerance);
+        EXPECT_TRUE(run.output.contains("shot " + juce::String(image.getWidth()) + " " + juce::String(image.getHeight())))
+            << run.output;
+
+        // A white face with dark drawing on it; a blank or black capture is neither.
+        const auto pixels = census(image);
+        EXPECT_GT(pixels.white, pixels.total / 2);
+        EXPECT_GT(pixels.dark, pixels.total / 1000);
+    }
+}
+
+// A drag up the shown track's input knob moves the linked track by the same amount from its own
+// value, and the pointer ends where it was pressed.
+TEST_F(HostEditor, DragOnTheInputKnobMovesEveryLinkedTrack)
+{
+    Host_Child host({ARDENTIS_HOST_PATH, "edit", Host_Run::bundle(), "--instances", "2", "--link", "1",
+                     "--set", "0:input=-6", "--set", "1:input=3"});
+    ASSERT_TRUE(host.started());
+    const auto ready = host.read_line(60000);
+    ASSERT_TRUE(ready.has_value() && ready->startsWith("ready ")) << ready.value_or("(no output)");
+    const auto bounds = juce::StringArray::fromTokens(*ready, " ", "");
+    const juce::Point<int> origin{bounds[1].getIntValue(), bounds[2].getIntValue()};
+    const juce::Point<int> press = origin + juce::Point<double>((knob_x + knob_size / 2) * default_scale,
+                                                                (knob_y + knob_size / 2) * default_scale)
+                                                .roundToInt();
+    struct Case
+    {
+        const char* name;
+        bool shift;
+        double per_pixel;
+    };
+    // Shift held during the drag fine-tunes: a third of the speed.
+    for (const Case c : {Case{"plain", false, drag_per_pixel}, Case{"shift", true, fine_per_pixel}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = values(host, "input");
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_GT(std::abs(before[0] - before[1]), 0.01) << "the tracks start from the same value";
+
+        // 100 pixels up in steps of 10, pausing so each step arrives as a motion of its own.
+        constexpr int steps = 10, step_pixels = 10;
+        juce::StringArray drag{"xdotool", "mousemove", juce::String(press.x), juce::String(press.y), "sleep", "0.3"};
+        if (c.shift)
+            drag.addArray({"keydown", "shift"});
+        drag.addArray({"mousedown", "1", "sleep", "0.1"});
+        for (int i = 0; i < steps; ++i)
+            drag.addArray({"mousemove_relative", "--", "0", juce::String(-step_pixels), "sleep", "0.05"});
+        drag.addArray({"mouseup", "1", "sleep", "0.3"});
+        if (c.shift)
+            drag.addArray({"keyup", "shift"});
+        const auto moved = Host_Run::run_program(drag);
+        ASSERT_EQ(moved.exit_code, 0) << moved.output;
+
+        const auto after = values(host, "input");
+        ASSERT_EQ(after.size(), 2u);
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_NEAR(after[i] - before[i], steps * step_pixels * c.per_pixel, 0.0015) << "instance " << i;
+
+        const auto released = pointer_location();
+        EXPECT_LE(std::abs(released.x - press.x), 2) << released.x << "," << released.y;
+        EXPECT_LE(std::abs(released.y - press.y), 2) << released.x << "," << released.y;
+    }
+
+    ASSERT_TRUE(host.send("quit"));
+    EXPECT_EQ(host.finish(), 0);
+}
