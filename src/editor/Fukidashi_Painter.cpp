@@ -30,7 +30,7 @@ int bubble_lines(int selected_tracks) { return std::clamp(selected_tracks, 1, ma
 
 juce::Rectangle<float> bubble_ellipse(const Parameter_Panel_Info& d, int lines, float text_height, float s)
 {
-    const auto designed = d.ellipse.translated(-Parameter_Panel_Info::origin.x, -Parameter_Panel_Info::origin.y) * s;
+    const auto designed = d.ellipse_in_editor(s);
     const float height = static_cast<float>(std::min(lines, max_sized_lines)) * text_height + ellipse_padding * s;
     const float top = grows_upward(d) ? designed.getBottom() - height : designed.getY();
     return {designed.getX(), top, designed.getWidth(), height};
@@ -102,7 +102,7 @@ void Fukidashi_Painter::paint(juce::Graphics& g)
     const auto black = Palette::ink.withMultipliedAlpha(alpha);
 
     // The tail, designed pointing up, turned towards the control.
-    const auto corner = (d->anchor - Parameter_Panel_Info::origin) * s;
+    const auto corner = d->anchor_in_editor(s);
     juce::Path tail;
     tail.addTriangle(corner.x + tail_width / 2 * s, corner.y, corner.x, corner.y + tail_height * s,
                      corner.x + tail_width * s, corner.y + tail_height * s);

@@ -45,8 +45,9 @@ struct Parameter_Panel_Info
         offset = other.offset;
     }
 
-    // Bubble coordinates to editor pixels at scale s.
-    static juce::Point<float> to_editor(juce::Point<float> p, float s) { return (p - origin) * s; }
+    // Where the ellipse and the tail's anchor are drawn, in editor pixels at scale s.
+    juce::Rectangle<float> ellipse_in_editor(float s) const { return ellipse.translated(-origin.x, -origin.y) * s; }
+    juce::Point<float> anchor_in_editor(float s) const { return (anchor - origin) * s; }
 
     juce::String parameter_id;
     juce::Point<float> rest_anchor;

@@ -35,15 +35,15 @@ void Parameter_Text_Editor::receive_input(const Parameter_Panel_Info& descriptor
     target = &descriptor;
 
     const float s = hub.scale;
-    const auto ellipse = descriptor.ellipse.translated(-Parameter_Panel_Info::origin.x, -Parameter_Panel_Info::origin.y) * s;
+    const auto ellipse = descriptor.ellipse_in_editor(s);
     setBounds(ellipse.withSizeKeepingCentre(ellipse.getWidth() * field_width, ellipse.getHeight() * field_height)
                   .getSmallestIntegerContainer());
     applyFontToAllText(custom_font(static_cast<float>(getHeight()) * font_of_height));
 
-    const auto& selection = hub.selection();
+    const auto& selected = hub.selection();
     Selected_Index own;
     own.index = hub.own.registry_index;
-    setText(hub.value_text(selection.empty() ? own : selection.front(), descriptor.parameter_id), false);
+    setText(hub.value_text(selected.empty() ? own : selected.front(), descriptor.parameter_id), false);
 
     hub.bubble(Editor_Children::bubble_typed).set_panel_info(&descriptor);
     hub.text_catcher.setVisible(true);

@@ -128,8 +128,8 @@ void VelquinAudioProcessorEditor::apply_size_limits()
     const float h = Canvas::height_for(shown_hint);
     setResizeLimits(juce::roundToInt(Canvas::smallest_width), juce::roundToInt(Canvas::smallest_height_fraction * h),
                     juce::roundToInt(Canvas::width), juce::roundToInt(h));
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio(static_cast<double>(Canvas::width) / h);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio(static_cast<double>(Canvas::width) / h);
 }
 
 void VelquinAudioProcessorEditor::place(juce::Component& c, R canvas, float margin_x, float margin_y)

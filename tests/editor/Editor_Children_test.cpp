@@ -1,6 +1,7 @@
 #include "editor/Editor_Children.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/Fake_Channel.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,29 @@ TEST_F(Three_Tracks, AControlThatGoesLeavesNoBubbleOrTypedEntryBehind)
         EXPECT_EQ(hub.bubble(k).drawn(), nullptr) << k;
     }
     EXPECT_FALSE(hub.text_editor.isVisible());
+}
+
+TEST_F(Three_Tracks, KeysSwitchTheHostChannelsOfEverySelectedTrackAndAreAlwaysConsumed)
+{
+    std::array<Fake_Channel, 2> channels;
+    for (size_t k = 0; k < channels.size(); ++k)
+        tracks[k]->setIComponentHandler(&channels[k]);
+    hub.link_tracks({{1, false}});
+
+    struct Case
+    {
+        char key;
+        std::vector<std::pair<std::string, int>> writes;
+    };
+    for (const auto& c : {Case{'m', {{"mute", 1}}}, Case{'s', {{"solo", 1}}}, Case{'x', {}}})
+    {
+        SCOPED_TRACE(c.key);
+        for (auto& channel : channels)
+            channel.writes.clear();
+        EXPECT_TRUE(editor->keyPressed(juce::KeyPress(c.key, {}, static_cast<juce::juce_wchar>(c.key))));
+        EXPECT_EQ(channels[0].writes, c.writes);
+        EXPECT_EQ(channels[1].writes, c.writes);
+    }
+    for (auto& track : tracks)
+        track->setIComponentHandler(nullptr);
 }

@@ -70,6 +70,21 @@ std::vector<double> values(Host_Child& host, const juce::String& id)
     return result;
 }
 
+// A loaded machine may still be delivering the drag's last events: read until two readings agree.
+std::vector<double> settled_values(Host_Child& host, const juce::String& id)
+{
+    auto last = values(host, id);
+    for (int tries = 0; tries < 30; ++tries)
+    {
+        juce::Thread::sleep(100);
+        auto now = values(host, id);
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
 juce::Point<int> pointer_location()
 {
     // "x:123 y:456 screen:0 window:789"
@@ -81,6 +96,18 @@ juce::Point<int> pointer_location()
             at.x = word.substring(2).getIntValue();
         if (word.startsWith("y:"))
             at.y = word.substring(2).getIntValue();
+    }
+    return at;
+}
+
+// The pointer's place once it is within 2 pixels of `expected`, or after 3 s.
+juce::Point<int> pointer_location_near(juce::Point<int> expected)
+{
+    auto at = pointer_location();
+    for (int tries = 0; tries < 30 && at.getDistanceFrom(expected) > 2; ++tries)
+    {
+        juce::Thread::sleep(100);
+        at = pointer_location();
     }
     return at;
 }
@@ -164,12 +191,12 @@ TEST_F(HostEditor, DragOnTheInputKnobMovesEveryLinkedTrack)
         const auto moved = Host_Run::run_program(drag);
         ASSERT_EQ(moved.exit_code, 0) << moved.output;
 
-        const auto after = values(host, "input");
+        const auto after = settled_values(host, "input");
         ASSERT_EQ(after.size(), 2u);
         for (size_t i = 0; i < after.size(); ++i)
             EXPECT_NEAR(after[i] - before[i], steps * step_pixels * c.per_pixel, 0.0015) << "instance " << i;
 
-        const auto released = pointer_location();
+        const auto released = pointer_location_near(press);
         EXPECT_LE(std::abs(released.x - press.x), 2) << released.x << "," << released.y;
         EXPECT_LE(std::abs(released.y - press.y), 2) << released.x << "," << released.y;
     }
