@@ -1,5 +1,6 @@
 #include "editor/Editor_Buttons.h"
 
+#include "editor/CSlider.h"
 #include "editor/Editor_Children.h"
 
 Editor_Button::Editor_Button(Editor_Children& hub_, juce::String hint, std::function<void()> on_click_)
@@ -15,9 +16,9 @@ void Editor_Button::mouseEnter(const juce::MouseEvent&)
 
 void Editor_Button::mouseExit(const juce::MouseEvent&) { hub.pointer_over_control = false; }
 
-void Editor_Button::mouseUp(const juce::MouseEvent& event)
+void Editor_Button::mouseDown(const juce::MouseEvent& event)
 {
-    if (!event.mods.isRightButtonDown() && getLocalBounds().contains(event.getPosition()))
+    if (CSlider::press_mode(event.mods) == CSlider::plain && !event.mods.isShiftDown())
         click();
 }
 

@@ -8,9 +8,9 @@
 
 class Editor_Children;
 
-// A switch of the editor's own (the right column's hint, oversampling, sort and bypass-all): a
-// surface that catches the pointer, puts its hint on the hint line and acts on a click. The
-// editor draws its label.
+// A switch of the editor's own (the right column's hint, oversampling, sort and bypass-all, and
+// the host channel's mute and solo): a surface that catches the pointer, puts its hint on the hint
+// line and acts on a plain press (no modifier, left button). The editor draws its label.
 class Editor_Button : public juce::Component
 {
 public:
@@ -18,7 +18,7 @@ public:
 
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
-    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
 
     void click() { on_click(); }
 

@@ -43,8 +43,8 @@ void Presonus_Info_Handler::notify_all()
 VelquinAudioProcessorEditor::VelquinAudioProcessorEditor(VelquinAudioProcessor& p)
     : juce::AudioProcessorEditor(p), owner(p), hub(*registry, p.info()),
       oversampling_button(hub, hint_oversampling, [this] { toggle(hub, ID::Oversampling_Enabled); }),
-      hint_button(hub, hint_hint, [this] { registry->show_hint = !registry->show_hint; }),
-      sort_button(hub, hint_sort, [this] { registry->sort_by_track_order = !registry->sort_by_track_order; }),
+      hint_button(hub, hint_hint, [this] { switch_hint_line(); }),
+      sort_button(hub, hint_sort, [this] { registry->switch_sort_by_track_order(); }),
       bypass_button(hub, hint_bypass, [this] { toggle(hub, ID::Bypass); })
 {
     startTimer(tick_ms);
@@ -233,15 +233,27 @@ void VelquinAudioProcessorEditor::place_moving_children()
     distortion_threshold.wheel_info.take_geometry_of(distortion_output.y_info);
 }
 
+void VelquinAudioProcessorEditor::switch_hint_line()
+{
+    registry->show_hint = !registry->show_hint;
+    follow_hint_line();
+    hub.pulse_notify();
+}
+
+void VelquinAudioProcessorEditor::follow_hint_line()
+{
+    if (registry->show_hint == shown_hint)
+        return;
+    // Same width, 60 units more or less height.
+    shown_hint = registry->show_hint;
+    apply_size_limits();
+    setSize(getWidth(), juce::roundToInt(Canvas::height_for(shown_hint) * hub.scale));
+}
+
 void VelquinAudioProcessorEditor::timerCallback()
 {
-    if (registry->show_hint != shown_hint)
-    {
-        // Another editor switched the hint line: same width, new height.
-        shown_hint = registry->show_hint;
-        apply_size_limits();
-        setSize(getWidth(), juce::roundToInt(Canvas::height_for(shown_hint) * hub.scale));
-    }
+    // Another editor may have switched the hint line.
+    follow_hint_line();
     const bool context = registry->host_context_available;
     mute_button.setVisible(context);
     solo_button.setVisible(context);

@@ -79,6 +79,8 @@ public:
 
 private:
     void add_children();
+    void switch_hint_line();
+    void follow_hint_line();
     void apply_size_limits();
     void place_fixed_children();
     void place_moving_children();

@@ -86,6 +86,24 @@ void Communication_Module::update_any_solo()
         any_solo = soloed;
 }
 
+void Communication_Module::switch_sort_by_track_order()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (sort_by_track_order)
+    {
+        if (saved_manual_order.size() == button_order.size())
+            button_order = saved_manual_order;
+    }
+    else
+    {
+        saved_manual_order = button_order;
+        for (auto* editor : editors)
+            editor->restore_saved_order = false;
+    }
+    sort_by_track_order = !sort_by_track_order;
+    mark_editors_for_update();
+}
+
 void Communication_Module::mark_editors_for_update()
 {
     for (auto* editor : editors)

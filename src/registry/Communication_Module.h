@@ -71,6 +71,8 @@ public:
     // After a channel-context delivery: any-solo from every instance's solo, written only when it
     // changes.
     void update_any_solo();
+    // The sort button: switching to the host's track order keeps the manual order to come back to.
+    void switch_sort_by_track_order();
     // A channel was renamed or moved: every editor relabels (and re-sorts) its buttons.
     void mark_editors_for_update();
 

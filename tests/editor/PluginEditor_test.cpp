@@ -76,10 +76,9 @@ TEST(Editor, SizeFollowsTheLimitsAndTheHintLine)
     EXPECT_EQ(editor->getWidth(), 2199);
     EXPECT_FLOAT_EQ(registry.editor_scale, 1.0f);
 
-    // The hint switch: 60 units shorter at the same width, on the next tick.
+    // The hint switch: 60 units shorter at the same width.
     editor->setSize(1100, juce::roundToInt((design_height + hint_height) * 0.5f));
     editor->hint_switch().click();
-    editor->timerCallback();
     EXPECT_EQ(editor->getWidth(), 1100);
     EXPECT_EQ(editor->getHeight(), juce::roundToInt(design_height * 0.5f));
 }

@@ -59,6 +59,34 @@ protected:
 };
 } // namespace
 
+// Switching to the host's track order keeps the hand-made order; switching back brings it back,
+// unless the number of buttons changed meanwhile.
+TEST_F(Registry, SortSwitchKeepsTheManualOrderToComeBackTo)
+{
+    add_instances(3);
+    auto& editor = open_editor({0});
+    registry->sort_by_track_order = false;
+    registry->button_order = {2, 0, 1};
+    editor.restore_saved_order = true;
+
+    registry->switch_sort_by_track_order();
+    EXPECT_TRUE(registry->sort_by_track_order);
+    EXPECT_EQ(registry->saved_manual_order, (std::vector<int>{2, 0, 1}));
+    EXPECT_FALSE(editor.restore_saved_order);
+    EXPECT_TRUE(editor.needs_update);
+
+    registry->button_order = {0, 1, 2};
+    registry->switch_sort_by_track_order();
+    EXPECT_FALSE(registry->sort_by_track_order);
+    EXPECT_EQ(registry->button_order, (std::vector<int>{2, 0, 1}));
+
+    registry->switch_sort_by_track_order();
+    registry->saved_manual_order = {1, 0};
+    registry->button_order = {0, 1, 2};
+    registry->switch_sort_by_track_order();
+    EXPECT_EQ(registry->button_order, (std::vector<int>{0, 1, 2})) << "a saved order of another length is not used";
+}
+
 TEST_F(Registry, InstancesRegisterInOrderAndAppendTheirButton)
 {
     add_instances(3);
