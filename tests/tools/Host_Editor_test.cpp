@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 // The editor as the command-line host shows it on the X server in $DISPLAY (xvfb-run gives one),
@@ -111,6 +112,21 @@ juce::Point<int> pointer_location_near(juce::Point<int> expected)
     }
     return at;
 }
+
+// Where the running `edit` shows the editor on the screen, once it is ready.
+std::optional<juce::Point<int>> editor_origin(Host_Child& host)
+{
+    if (!host.started())
+        return std::nullopt;
+    const auto ready = host.read_line(60000);
+    if (!ready.has_value() || !ready->startsWith("ready "))
+    {
+        ADD_FAILURE() << ready.value_or("(no output)");
+        return std::nullopt;
+    }
+    const auto bounds = juce::StringArray::fromTokens(*ready, " ", "");
+    return juce::Point<int>{bounds[1].getIntValue(), bounds[2].getIntValue()};
+}
 } // namespace
 
 // Three instances in one process, the second one shown: the picture is the editor's own, at the
@@ -155,12 +171,9 @@ TEST_F(HostEditor, DragOnTheInputKnobMovesEveryLinkedTrack)
 {
     Host_Child host({ARDENTIS_HOST_PATH, "edit", Host_Run::bundle(), "--instances", "2", "--link", "1",
                      "--set", "0:input=-6", "--set", "1:input=3"});
-    ASSERT_TRUE(host.started());
-    const auto ready = host.read_line(60000);
-    ASSERT_TRUE(ready.has_value() && ready->startsWith("ready ")) << ready.value_or("(no output)");
-    const auto bounds = juce::StringArray::fromTokens(*ready, " ", "");
-    const juce::Point<int> origin{bounds[1].getIntValue(), bounds[2].getIntValue()};
-    const juce::Point<int> press = origin + juce::Point<double>((knob_x + knob_size / 2) * default_scale,
+    const auto origin = editor_origin(host);
+    ASSERT_TRUE(origin.has_value());
+    const juce::Point<int> press = *origin + juce::Point<double>((knob_x + knob_size / 2) * default_scale,
                                                                 (knob_y + knob_size / 2) * default_scale)
                                                 .roundToInt();
     struct Case
@@ -199,6 +212,56 @@ TEST_F(HostEditor, DragOnTheInputKnobMovesEveryLinkedTrack)
         const auto released = pointer_location_near(press);
         EXPECT_LE(std::abs(released.x - press.x), 2) << released.x << "," << released.y;
         EXPECT_LE(std::abs(released.y - press.y), 2) << released.x << "," << released.y;
+    }
+
+    ASSERT_TRUE(host.send("quit"));
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// The wheel changes the stereo image's width only while a button is held on it, on every linked
+// track by the same step from its own value.
+TEST_F(HostEditor, WheelChangesWidthOnlyWhileAButtonIsHeld)
+{
+    Host_Child host({ARDENTIS_HOST_PATH, "edit", Host_Run::bundle(), "--instances", "2", "--link", "1",
+                     "--set", "0:width=50%", "--set", "1:width=80%"});
+    const auto origin = editor_origin(host);
+    ASSERT_TRUE(origin.has_value());
+    // At pan 0 the image is centred on the master-out knob's centre.
+    const juce::Point<int> image = *origin + juce::Point<double>(2050.5 * default_scale, 1200.25 * default_scale).roundToInt();
+    // Three notches up: the system's wheel step (50 / 256) times 10 × 0.0006 each.
+    constexpr double three_notches = 3 * 50.0 / 256.0 * 10 * drag_per_pixel;
+    // "width" runs from -3 to 3 in steps of 0.01.
+    constexpr double width_grid = 0.01 / 6.0;
+
+    struct Case
+    {
+        const char* name;
+        bool held;
+        double change;
+    };
+    for (const Case c : {Case{"hovering", false, 0.0}, Case{"held", true, three_notches}})
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = settled_values(host, "width");
+        ASSERT_EQ(before.size(), 2u);
+        juce::StringArray wheel{"xdotool", "mousemove", juce::String(image.x), juce::String(image.y), "sleep", "0.3"};
+        if (c.held)
+            wheel.addArray({"mousedown", "1", "sleep", "0.1"});
+        wheel.addArray({"click", "--repeat", "3", "--delay", "50", "4", "sleep", "0.1"});
+        if (c.held)
+            wheel.addArray({"mouseup", "1", "sleep", "0.3"});
+        const auto turned = Host_Run::run_program(wheel);
+        ASSERT_EQ(turned.exit_code, 0) << turned.output;
+
+        const auto after = settled_values(host, "width");
+        ASSERT_EQ(after.size(), 2u);
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            // Each step starts from the value the parameter holds, on its 1 % grid.
+            EXPECT_GE(after[i] - before[i], c.change - 1e-5) << "instance " << i;
+            EXPECT_LE(after[i] - before[i], c.change + (c.held ? width_grid : 1e-5)) << "instance " << i;
+        }
+        EXPECT_NEAR(after[0] - before[0], after[1] - before[1], 1e-5);
     }
 
     ASSERT_TRUE(host.send("quit"));
