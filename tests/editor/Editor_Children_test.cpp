@@ -19,8 +19,12 @@ struct Three_Tracks : ::testing::Test
         static_cast<VelquinAudioProcessorEditor*>(tracks[0]->createEditorIfNeeded())};
     Editor_Children& hub = editor->children();
 
-    ~Three_Tracks() override
+    ~Three_Tracks() override { close_editor(); }
+
+    void close_editor()
     {
+        if (editor == nullptr)
+            return;
         tracks[0]->editorBeingDeleted(editor.get());
         editor.reset();
     }
@@ -48,12 +52,13 @@ struct Three_Tracks : ::testing::Test
     }
 };
 
-// Counts the changes a host would see of one parameter.
+// Counts the changes and the open gestures a host would see of one parameter.
 struct Change_Counter : juce::AudioProcessorParameter::Listener
 {
     int changes = 0;
+    int open_gestures = 0;
     void parameterValueChanged(int, float) override { ++changes; }
-    void parameterGestureChanged(int, bool) override {}
+    void parameterGestureChanged(int, bool starting) override { open_gestures += starting ? 1 : -1; }
 };
 } // namespace
 
@@ -273,4 +278,23 @@ TEST_F(Three_Tracks, KeysSwitchTheHostChannelsOfEverySelectedTrackAndAreAlwaysCo
     }
     for (auto& track : tracks)
         track->setIComponentHandler(nullptr);
+}
+
+TEST_F(Three_Tracks, ClosingTheEditorMidDragEndsEveryOpenGesture)
+{
+    hub.link_tracks({{1, false}, {2, false}});
+    std::array<Change_Counter, 3> counters;
+    for (size_t k = 0; k < 3; ++k)
+        parameter(k, "input").addListener(&counters[k]);
+
+    hub.start_change_y("input", true);
+    hub.change_value_y("input", 0.1f, true, true);
+    for (const auto& counter : counters)
+        EXPECT_EQ(counter.open_gestures, 1);
+    close_editor();
+    for (size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(counters[k].open_gestures, 0) << k;
+        parameter(k, "input").removeListener(&counters[k]);
+    }
 }
