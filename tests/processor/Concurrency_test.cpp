@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <thread>
 
 namespace
@@ -15,6 +16,23 @@ juce::RangedAudioParameter& parameter(Strip& strip, const juce::String& id)
 }
 
 void set_plain(juce::RangedAudioParameter& p, float plain) { p.setValueNotifyingHost(p.convertTo0to1(plain)); }
+
+// The host's audio thread: blocks of a sine, each under the callback lock, each output checked.
+void run_audio(Strip& strip, int blocks, const std::function<void(const juce::AudioBuffer<float>&)>& check = {})
+{
+    juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), Strip::block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < Strip::block; ++i)
+                buffer.setSample(c, i, 0.25f * std::sin(0.03f * (float) (b * Strip::block + i)));
+        const juce::ScopedLock lock(strip.processor.getCallbackLock());
+        strip.processor.processBlock(buffer, midi);
+        if (check)
+            check(buffer);
+    }
+}
 } // namespace
 
 // An editor drags a band's frequency while the host automates its gain: each round both threads
@@ -106,19 +124,11 @@ TEST(Concurrency, ProcessingWhileAnEditorAndTheHostChangeTheSameSettings)
     };
 
     std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), Strip::block);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < 400; ++b)
-        {
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < Strip::block; ++i)
-                    buffer.setSample(c, i, 0.25f * std::sin(0.03f * (float) (b * Strip::block + i)));
-            const juce::ScopedLock lock(strip.processor.getCallbackLock());
-            strip.processor.processBlock(buffer, midi);
+        run_audio(strip, 400, [](const juce::AudioBuffer<float>& buffer) {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < Strip::block; ++i)
                     ASSERT_TRUE(std::isfinite(buffer.getSample(c, i)));
-        }
+        });
         done = true;
     });
     std::thread host([&] { change_until_done(host_changes, false); });
@@ -145,16 +155,7 @@ TEST(Concurrency, EditorTicksAndPaintsWhileAudioAndHostRun)
         {ID::Distortion_Mix, {0.0f, 1.0f}}, {"compenabled", {0.0f, 1.0f}}};
     std::atomic<bool> done{false};
     std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(strip.processor.getTotalNumInputChannels(), Strip::block);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < 200; ++b)
-        {
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < Strip::block; ++i)
-                    buffer.setSample(c, i, 0.25f * std::sin(0.03f * (float) (b * Strip::block + i)));
-            const juce::ScopedLock lock(strip.processor.getCallbackLock());
-            strip.processor.processBlock(buffer, midi);
-        }
+        run_audio(strip, 200);
         done = true;
     });
     std::thread host([&] {
