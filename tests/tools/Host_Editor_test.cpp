@@ -129,6 +129,49 @@ std::optional<juce::Point<int>> editor_origin(Host_Child& host)
 }
 } // namespace
 
+namespace
+{
+// The picture `shot` takes with these options added; invalid (and a failure) when it takes none.
+juce::Image shot_of(const juce::StringArray& options)
+{
+    juce::TemporaryFile png(".png");
+    juce::StringArray args{"shot", Host_Run::bundle(), "--out", png.getFile().getFullPathName()};
+    args.addArray(options);
+    const auto run = Host_Run::run(args);
+    auto image = juce::ImageFileFormat::loadFrom(png.getFile());
+    if (run.exit_code != 0 || !image.isValid())
+        ADD_FAILURE() << run.output;
+    return image;
+}
+
+double dark_fraction(const juce::Image& image, juce::Rectangle<int> area)
+{
+    return static_cast<double>(census(image.getClippedImage(area)).dark) / (area.getWidth() * area.getHeight());
+}
+} // namespace
+
+// With the hint line on, a pointer resting on a control shows the control's value bubble and its
+// hint, which were not there before.
+TEST_F(HostEditor, RestingOnAControlShowsItsBubbleAndHint)
+{
+    const auto canvas = [](double x, double y, double w, double h) {
+        return (juce::Rectangle<double>(x, y, w, h) * default_scale).toNearestInt();
+    };
+    // The middle of the input knob's one-line bubble, and the hint line below the track area's
+    // outline.
+    const auto bubble = canvas(1662.9 + 60.0, 423.6 + 12.0, 369.9 - 120.0, 50.0);
+    const auto hint_line = canvas(48.3, 1915.9 + 10.0, 1853.6, 91.6);
+    const auto knob = canvas(knob_x + knob_size / 2, knob_y + knob_size / 2, 0, 0).getPosition();
+
+    const auto resting = shot_of({});
+    const auto hovering = shot_of({"--hover", juce::String(knob.x) + "," + juce::String(knob.y)});
+    ASSERT_TRUE(resting.isValid() && hovering.isValid());
+    EXPECT_LT(dark_fraction(resting, bubble), 0.2);
+    EXPECT_GT(dark_fraction(hovering, bubble), 0.6);
+    EXPECT_EQ(census(resting.getClippedImage(hint_line)).dark, 0);
+    EXPECT_GT(census(hovering.getClippedImage(hint_line)).dark, 30);
+}
+
 // Three instances in one process, the second one shown: the picture is the editor's own, at the
 // default size and at a size asked for and corrected by the plug-in to its aspect ratio.
 TEST_F(HostEditor, ShotWritesThePictureOfTheEditor)
