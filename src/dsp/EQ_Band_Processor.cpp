@@ -106,8 +106,6 @@ template <typename T> bool EQ_Band_Processor<T>::steady_in_single_precision()
 
 template <typename T> void EQ_Band_Processor<T>::add_to(Filter_Engine& engine)
 {
-    if (band.pending_version != band.installed_version)
-        band.install_pending();
     const auto [a, b] = channels();
     const auto section = [&](size_t ch, size_t k) { return (ch == 0 ? a : b) ? &band.filters[ch * 2 + k] : nullptr; };
     engine.add(section(0, 0), section(1, 0));

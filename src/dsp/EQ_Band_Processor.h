@@ -29,7 +29,7 @@ public:
     // Whether it can join a filter engine for this block: enabled, neither fading nor gliding, and
     // on left and right (mid/side bands convert the channels around themselves).
     bool steady_on_left_right() const;
-    // Installs pending coefficients and adds the band's sections to the engine.
+    // Adds the band's sections to the engine; steady_in_single_precision has installed them.
     void add_to(Filter_Engine& engine);
     // Installs pending coefficients; false when a section runs in double precision, which the
     // engine's single-precision lanes cannot hold.
