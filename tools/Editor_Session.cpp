@@ -78,11 +78,7 @@ Editor_Options parse_editor_options(const juce::StringArray& args)
     for (int i = 2; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto value = [&]() -> juce::String {
-            if (i + 1 >= args.size())
-                throw Host_Error("missing value after " + a.toStdString());
-            return args[++i];
-        };
+        const auto value = [&] { return option_value(args, i); };
         if (a == "--instances") o.instances = count_from(value(), a);
         else if (a == "--show") o.show = count_from(value(), a);
         else if (a == "--scale") o.scale = value().getDoubleValue();

@@ -12,6 +12,14 @@ struct Host_Error : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// The word after the option at args[i], stepping i onto it; a missing one is an error.
+inline juce::String option_value(const juce::StringArray& args, int& i)
+{
+    if (i + 1 >= args.size())
+        throw Host_Error("missing value after " + args[i].toStdString());
+    return args[++i];
+}
+
 // One plug-in instance loaded from a .vst3 bundle through JUCE's VST3 hosting.
 class Plugin_Host
 {

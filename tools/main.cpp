@@ -162,11 +162,7 @@ Render_Options parse_render(const juce::StringArray& args)
     for (int i = 2; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto value = [&]() -> juce::String {
-            if (i + 1 >= args.size())
-                throw Host_Error("missing value after " + a.toStdString());
-            return args[++i];
-        };
+        const auto value = [&] { return option_value(args, i); };
         if (a == "--in") o.in = value();
         else if (a == "--demo") o.demo_seconds = value().getDoubleValue();
         else if (a == "--out") o.out = value();

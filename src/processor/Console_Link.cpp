@@ -1,27 +1,17 @@
 #include "processor/Console_Link.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/Owned_Interface.h"
 #include "processor/PluginProcessor.h"
 
 Steinberg::tresult Console_Link::query_from_component(const Steinberg::TUID interface_id, void** obj)
 {
-    if (Steinberg::FUnknownPrivate::iidEqual(interface_id, Console::link_iid))
-        return queryInterface(interface_id, obj);
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
+    return query_owned<Console::IConsole_Link>(*this, Console::link_iid, interface_id, obj, false);
 }
 
 Steinberg::tresult PLUGIN_API Console_Link::queryInterface(const Steinberg::TUID interface_id, void** obj)
 {
-    using namespace Steinberg;
-    if (FUnknownPrivate::iidEqual(interface_id, Console::link_iid) || FUnknownPrivate::iidEqual(interface_id, FUnknown_iid))
-    {
-        addRef();
-        *obj = static_cast<Console::IConsole_Link*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return query_owned<Console::IConsole_Link>(*this, Console::link_iid, interface_id, obj, true);
 }
 
 Steinberg::tresult PLUGIN_API Console_Link::link_tracks(const Steinberg::int32* tracks, const Steinberg::uint8* inverted,

@@ -1,26 +1,17 @@
 #include "processor/Gain_Reduction_Info.h"
 
+#include "processor/Owned_Interface.h"
+
 #include <algorithm>
 
 Steinberg::tresult Gain_Reduction_Info::query_from_controller(const Steinberg::TUID interface_id, void** obj)
 {
-    if (Steinberg::FUnknownPrivate::iidEqual(interface_id, Presonus::IGainReductionInfo_iid))
-        return queryInterface(interface_id, obj);
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
+    return query_owned<Presonus::IGainReductionInfo>(*this, Presonus::IGainReductionInfo_iid, interface_id, obj, false);
 }
 
 Steinberg::tresult PLUGIN_API Gain_Reduction_Info::queryInterface(const Steinberg::TUID interface_id, void** obj)
 {
-    using namespace Steinberg;
-    if (FUnknownPrivate::iidEqual(interface_id, Presonus::IGainReductionInfo_iid) || FUnknownPrivate::iidEqual(interface_id, FUnknown_iid))
-    {
-        addRef();
-        *obj = static_cast<Presonus::IGainReductionInfo*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return query_owned<Presonus::IGainReductionInfo>(*this, Presonus::IGainReductionInfo_iid, interface_id, obj, true);
 }
 
 double PLUGIN_API Gain_Reduction_Info::getGainReductionValueInDb()

@@ -180,6 +180,18 @@ struct Six_Bands
 
     void set(size_t band, const juce::String& id, float value) { listeners[band]->parameterChanged(id, value); }
 };
+
+// One block of two channels from `start`: through the engine on one side, band by band on the other.
+void run_block(Six_Bands& engine_side, Six_Bands& reference, std::array<std::vector<float>*, 2> engine_channels,
+               std::array<std::vector<float>*, 2> reference_channels, size_t start, size_t length)
+{
+    std::array<float*, 2> e{engine_channels[0]->data() + start, engine_channels[1]->data() + start};
+    std::array<float*, 2> r{reference_channels[0]->data() + start, reference_channels[1]->data() + start};
+    juce::dsp::AudioBlock<float> engine_block(e.data(), 2, length), reference_block(r.data(), 2, length);
+    process_bands(engine_side.bands, engine_side.engine, engine_block);
+    for (auto& band : reference.bands)
+        band->configure_and_process_band(reference_block);
+}
 } // namespace
 
 // The equaliser through the engine against the same bands run one by one, as before the engine:
@@ -220,13 +232,7 @@ TEST(FilterEngine, EqualiserGivesTheBandByBandNumbers)
                     if (block == 3) // a sweep of the tested band: it glides for several blocks
                         for (auto* eq : {&engine_side, &reference})
                             eq->set(3, Band_ID::freq(0, 3), 4000.0f);
-                    const size_t start = block * 256;
-                    std::array<float*, 2> e{left.data() + start, right.data() + start};
-                    std::array<float*, 2> r{expected_left.data() + start, expected_right.data() + start};
-                    juce::dsp::AudioBlock<float> engine_block(e.data(), 2, 256), reference_block(r.data(), 2, 256);
-                    process_bands(engine_side.bands, engine_side.engine, engine_block);
-                    for (auto& band : reference.bands)
-                        band->configure_and_process_band(reference_block);
+                    run_block(engine_side, reference, {&left, &right}, {&expected_left, &expected_right}, block * 256, 256);
                     glided = glided || engine_side.eq.filters[3].gliding;
                 }
                 EXPECT_TRUE(glided);
@@ -315,14 +321,7 @@ TEST(FilterEngine, BandsThatSinglePrecisionWouldMoveRunInDouble)
         auto left = noise(4096, 5), right = noise(4096, 6);
         auto expected_left = left, expected_right = right;
         for (size_t start = 0; start < left.size(); start += 512)
-        {
-            std::array<float*, 2> e{left.data() + start, right.data() + start};
-            std::array<float*, 2> r{expected_left.data() + start, expected_right.data() + start};
-            juce::dsp::AudioBlock<float> engine_block(e.data(), 2, 512), reference_block(r.data(), 2, 512);
-            process_bands(engine_side.bands, engine_side.engine, engine_block);
-            for (auto& b : reference.bands)
-                b->configure_and_process_band(reference_block);
-        }
+            run_block(engine_side, reference, {&left, &right}, {&expected_left, &expected_right}, start, 512);
         EXPECT_EQ(left, expected_left);
         EXPECT_EQ(right, expected_right);
     }
